@@ -469,7 +469,7 @@ bool EmailWrapper::attachmentExists(IMailAttachments* attachments, const QString
 
 int EmailWrapper::deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach)
 {
-    if (!mail || !attach)
+    if (!mail || !attach || sealOf(mail) != Outcome::Done)
         return 0;
     const std::optional<Attached> found = attachmentFor(mail, attach);
     if (!found || !deleteLogged(mail, *found))
@@ -477,9 +477,26 @@ int EmailWrapper::deleteAttachment(IMailItem* mail, const IFileInfoPtr& attach)
     return found->place;
 }
 
+EmailWrapper::Outcome EmailWrapper::sealOf(IMailItem* mail)
+{
+    ComBstr written;
+    if (!mail || FAILED(mail->get_MessageClass(written.out())))
+        return Outcome::Done;
+    const QString messageClass = qstringOf(written.get());
+    for (const char16_t* signedClass : { kMailClassSmimeSigned, kMailClassPgpSigned })
+        if (messageClass.compare(QString::fromUtf16(signedClass), Qt::CaseInsensitive) == 0)
+            return Outcome::Signed;
+    for (const char16_t* encryptedClass : { kMailClassSmimeEncrypted, kMailClassPgpEncrypted })
+        if (messageClass.compare(QString::fromUtf16(encryptedClass), Qt::CaseInsensitive) == 0)
+            return Outcome::Encrypted;
+    return Outcome::Done;
+}
+
 EmailWrapper::Outcome EmailWrapper::deleteSoundAttachment(
     IMailItem* mail, const IFileInfoPtr& file, int sequenceNo, int audioMessageCount)
 {
+    if (const Outcome sealed = sealOf(mail); sealed != Outcome::Done)
+        return sealed;
     if (file && AttachedFiles::identityOf(file->FullName()))
         return mail ? removeFound(mail, attachmentFor(mail, file)) : Outcome::Gone;
     return deleteAudioAttachment(mail, sequenceNo, audioMessageCount);
@@ -488,6 +505,8 @@ EmailWrapper::Outcome EmailWrapper::deleteSoundAttachment(
 EmailWrapper::Outcome EmailWrapper::deleteAudioAttachment(
     IMailItem* mail, int sequenceNo, int audioMessageCount)
 {
+    if (const Outcome sealed = sealOf(mail); sealed != Outcome::Done)
+        return sealed;
     const std::vector<Attached> attached = attachedTo(attachmentsOf(mail).get());
     int countDown = audioMessageCount - sequenceNo;
     for (auto each = attached.rbegin(); each != attached.rend(); ++each) {
@@ -505,6 +524,8 @@ EmailWrapper::Change EmailWrapper::replaceSoundAttachment(
 {
     if (!mail || !attached || !sound)
         return { Outcome::Refused };
+    if (const Outcome sealed = sealOf(mail); sealed != Outcome::Done)
+        return { sealed };
     if (const std::optional<Attached> found = attachmentFor(mail, attached))
         // attachSound remembers the new attachment for the sound's file as it is now.
         return replaceAttached(mail, *found,
@@ -527,6 +548,8 @@ EmailWrapper::Change EmailWrapper::changeAttachedFile(
 {
     if (!mail || !target)
         return { Outcome::Gone };
+    if (const Outcome sealed = sealOf(mail); sealed != Outcome::Done)
+        return { sealed };
     const std::optional<Attached> found = attachmentFor(mail, target);
     if (!found)
         return { Outcome::Gone };

@@ -66,7 +66,12 @@ public:
                  // stays, alone
         Kept, // the mail program keeps the attachment that was to go: the mail holds it still
         BothKept, // the mail program keeps the old attachment and the new one it was replaced with
+        Signed, // the mail is signed as a whole: nothing was changed, so its signature still holds
+        Encrypted, // the mail is encrypted as a whole: nothing was changed, nothing put beside it
     };
+    // Signed or Encrypted when the mail is signed or encrypted as a whole (its class says so),
+    // else Done: the add-in changes nothing inside a signed or encrypted mail, on every road.
+    static Outcome sealOf(IMailItem* mail);
     struct Change {
         Outcome outcome = Outcome::Refused;
         QString name; // BothKept: the name both attachments carry
@@ -74,6 +79,8 @@ public:
         int oldPlace = 0; // BothKept: where the old one stands
     };
 
+    // Each change below leaves a signed or encrypted mail as it is and answers sealOf's outcome.
+    //
     // The attachment the file stands for; for a file the add-in neither read nor attached, the
     // only one named as the file (case counts). The place (from 1) it stood at; 0 when the mail
     // holds no such attachment or the mail program keeps it.

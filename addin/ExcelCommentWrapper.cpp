@@ -2,7 +2,9 @@
 
 #include "addin/Base64Helper.h"
 #include "addin/OfficeCallCheck.h"
+#include "addin/ProtectedDocument.h"
 #include "common/EInOutError.h"
+#include "common/Exception.h"
 #include "common/MurmexException.h"
 #include "common/SystemInfo.h"
 #include "common/TLogger.h"
@@ -142,7 +144,10 @@ bool ExcelCommentWrapper::addTo(IExcelRange* cell) const
     if (existing)
         return false;
     ComPtr<IExcelComment> added;
-    checkOfficeCall(cell->AddComment(bstrOf(getCommentText()).get(), added.put()), "Range.AddComment");
+    const HRESULT result = cell->AddComment(bstrOf(getCommentText()).get(), added.put());
+    if (result == E_ACCESSDENIED)
+        throw Exception(ProtectedDocument::sheetRefusedTakeText());
+    checkOfficeCall(result, "Range.AddComment");
     return true;
 }
 

@@ -55,6 +55,47 @@ QString MailRefusal::bothKeptText(const EmailWrapper::Change& change)
         .arg(change.oldPlace);
 }
 
+QString MailRefusal::sealedText(EmailWrapper::Outcome seal, Subject subject)
+{
+    if (seal == EmailWrapper::Outcome::Encrypted)
+        return subject == Subject::Photo
+            ? translate("This email message is encrypted. Tellora does not change an encrypted message: the "
+                        "photo stays in the message as it was.")
+            : translate("This email message is encrypted. Tellora does not change an encrypted message: the "
+                        "recording stays in the message as it was.");
+    return subject == Subject::Photo
+        ? translate("This email message is signed. Tellora does not change a signed message, because any "
+                    "change would break its signature: the photo stays in the message as it was.")
+        : translate("This email message is signed. Tellora does not change a signed message, because any "
+                    "change would break its signature: the recording stays in the message as it was.");
+}
+
+QString MailRefusal::sealedTakeText(EmailWrapper::Outcome seal)
+{
+    return seal == EmailWrapper::Outcome::Encrypted
+        ? translate("This email message is encrypted. Tellora does not change an encrypted message: a "
+                    "recording put beside its encrypted content would travel unencrypted. The recording "
+                    "was not attached to it.")
+        : translate("This email message is signed. Tellora does not change a signed message, because any "
+                    "change would break its signature. The recording was not attached to it.");
+}
+
+QString MailRefusal::sealedPhotosText(EmailWrapper::Outcome seal)
+{
+    return seal == EmailWrapper::Outcome::Encrypted
+        ? translate("This email message is encrypted. Tellora does not change an encrypted message: photos "
+                    "put beside its encrypted content would travel unencrypted. The photos were not "
+                    "attached to it.")
+        : translate("This email message is signed. Tellora does not change a signed message, because any "
+                    "change would break its signature. The photos were not attached to it.");
+}
+
+QString MailRefusal::changedElsewhereText()
+{
+    return translate("Another program changed this email message since Outlook read it, so Tellora's change "
+                     "was not written into it: the message keeps what that program wrote.");
+}
+
 bool MailRefusal::tell(
     const EmailWrapper::Change& change, Subject subject, IOfficeApplication* application, IMailItem* mail)
 {
@@ -75,6 +116,10 @@ bool MailRefusal::tell(
     case EmailWrapper::Outcome::BothKept:
         UserDialogs::instance()->showMessage(MessageKind::Error, bothKeptText(change));
         return true;
+    case EmailWrapper::Outcome::Signed:
+    case EmailWrapper::Outcome::Encrypted:
+        UserDialogs::instance()->showMessage(MessageKind::Error, sealedText(change.outcome, subject));
+        return false;
     }
     return true;
 }

@@ -10,7 +10,7 @@ namespace tellora::addin {
 
 // What the user hears when the mail program does not make a change the add-in asked of a mail as
 // asked: a beep when the attachment is no longer in the mail, else a box that says what the mail
-// holds now.
+// holds now. A signed or encrypted mail is never changed: the box says so, and why.
 class MailRefusal {
 public:
     enum class Subject { Recording, Photo };
@@ -27,6 +27,14 @@ public:
     // The words of a removal the mail program refused, and of a replacement it kept beside the old one.
     static QString keptText(Subject subject);
     static QString bothKeptText(const EmailWrapper::Change& change);
+    // The words for a signed or encrypted mail (seal: Signed or Encrypted) that the add-in leaves as
+    // it is: what stays (the recording or photo in the mail), and what was not put in (a take, the
+    // photos added).
+    static QString sealedText(EmailWrapper::Outcome seal, Subject subject);
+    static QString sealedTakeText(EmailWrapper::Outcome seal);
+    static QString sealedPhotosText(EmailWrapper::Outcome seal);
+    // The words for a change to the mail that another program's change to its file kept out.
+    static QString changedElsewhereText();
 };
 
 } // namespace tellora::addin

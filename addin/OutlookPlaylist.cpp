@@ -4,6 +4,7 @@
 #include "addin/OutlookTitleRenderer.h"
 #include "common/ErrorHandler.h"
 #include "common/SoundFiles.h"
+#include "common/UserDialogs.h"
 
 #include <QCoreApplication>
 
@@ -62,7 +63,13 @@ bool OutlookPlaylist::tellUser(
 
 void OutlookPlaylist::addImages(const std::vector<IFileInfoPtr>& imageFiles)
 {
-    EmailWrapper::attachImages(getActiveMailItem().get(), imageFiles);
+    const platform::com::ComPtr<IMailItem> mail = getActiveMailItem();
+    if (const EmailWrapper::Outcome seal = EmailWrapper::sealOf(mail.get());
+        seal != EmailWrapper::Outcome::Done && !imageFiles.empty()) {
+        UserDialogs::instance()->showMessage(MessageKind::Error, MailRefusal::sealedPhotosText(seal));
+        return;
+    }
+    EmailWrapper::attachImages(mail.get(), imageFiles);
 }
 
 } // namespace tellora::addin

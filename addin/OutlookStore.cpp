@@ -113,6 +113,11 @@ void OutlookStore::save(const ISoundTrackPtr& sound)
                 "to any mail."));
     if (!mail)
         return;
+    // A signed or encrypted mail is left as it is: the take is kept, and the user hears why and
+    // where it is.
+    if (const EmailWrapper::Outcome seal = EmailWrapper::sealOf(mail.get());
+        seal != EmailWrapper::Outcome::Done)
+        throw keptTakeError(sound, MailRefusal::sealedTakeText(seal));
     try {
         const ZavPackType pack = sound->getAttachment() ? sound->getAttachment()->getPackType() : sptPictures;
         if (pack == sptFlashMovie)
@@ -187,11 +192,18 @@ void OutlookStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
     // A mail no window asks about keeps the change only once it is written.
     const bool changed
         = change.outcome == EmailWrapper::Outcome::Done || change.outcome == EmailWrapper::Outcome::BothKept;
-    if (changed && fWrittenAtOnce.contains(remembered->FullName()) && FAILED(mail->Save())) {
-        outlookStoreLog()->warn(
-            QStringLiteral("the mail program does not write the retitled recording's mail"));
+    if (!changed || !fWrittenAtOnce.contains(remembered->FullName()))
+        return;
+    // The mail program asks before it writes over another program's change to the mail's file; a
+    // user who kept that change has heard enough.
+    const HRESULT saved = mail->Save();
+    if (SUCCEEDED(saved) || saved == E_ABORT)
+        return;
+    outlookStoreLog()->warn(QStringLiteral("the mail program does not write the retitled recording's mail"));
+    if (saved == kChangedElsewhere)
+        UserDialogs::instance()->showMessage(MessageKind::Error, MailRefusal::changedElsewhereText());
+    else
         MailRefusal::explain(application(), mail.get());
-    }
 }
 
 void OutlookStore::close(const ISoundTrackPtr& sound)

@@ -3,6 +3,7 @@
 #include "addin/CommentWrapper.h"
 #include "addin/GuidText.h"
 #include "addin/KeptTake.h"
+#include "addin/ProtectedDocument.h"
 #include "addin/TAddInModule.h"
 #include "common/AppProps.h"
 #include "common/Exception.h"
@@ -10,6 +11,7 @@
 #include "common/IDirectoryInfo.h"
 #include "common/MurmexException.h"
 #include "common/TLogger.h"
+#include "common/UserDialogs.h"
 
 #include <QFileInfo>
 
@@ -74,6 +76,8 @@ void WordStore::save(const ISoundTrackPtr& sound)
         throw Exception(QStringLiteral("invalid Murmex temporary file: null"));
     try {
         IWordDocument* document = activeDocument();
+        if (!ProtectedDocument::takesComments(document))
+            throw Exception(ProtectedDocument::documentRefusedTakeText());
         const ComPtr<IWordRange> range = rangeForComment(sound);
         CommentWrapper().saveSound(document, range.get(), sound, fLinkSound);
         fStartRanges.remove(guidToText(sound->getId()));
@@ -94,8 +98,16 @@ void WordStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
     SoundStore::saveHeader(sound, dontUpdate);
     if (dontUpdate)
         return;
-    if (IWordDocument* document = activeDocument())
-        CommentWrapper::updateComment(document, sound, nullptr, fLinkSound);
+    IWordDocument* document = activeDocument();
+    if (!document)
+        return;
+    if (!ProtectedDocument::takesComments(document)) {
+        if (CommentWrapper::holdsSound(document, sound->getId()))
+            UserDialogs::instance()->showMessage(
+                MessageKind::Error, ProtectedDocument::documentRefusedTitleText());
+        return;
+    }
+    CommentWrapper::updateComment(document, sound, nullptr, fLinkSound);
 }
 
 QStringList WordStore::takeSavedTakes()

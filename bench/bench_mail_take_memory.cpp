@@ -1,8 +1,8 @@
 // A take stored into a draft as the mail program's add-in stores it (the notice into the body, the
 // mark after the subject, the recording as an attachment) and the draft saved into Drafts, over the
-// mail program's model: a draft of a 40 MB body in one HTML paragraph and a draft of a 20 MB
-// subject, each in a child process of its own. Prints the processor seconds and the peak memory of
-// each, and of a child that does nothing; the bound is 600 MB.
+// mail program's model: a draft of a 40 MB body in one HTML paragraph, a draft of a 20 MB
+// subject and one of a 20 MB sender name, each in a child process of its own. Prints the processor seconds
+// and the peak memory of each, and of a child that does nothing; the bound is 600 MB.
 #include "addin/OutlookStore.h"
 #include "bench/BenchFolder.h"
 #include "bench/BenchMeasures.h"
@@ -24,6 +24,7 @@ using namespace tellora;
 
 struct Draft {
     const char* what;
+    QByteArray from;
     QByteArray subject;
     QByteArray type;
     QByteArray body;
@@ -36,7 +37,7 @@ QString writeDraft(const QString& root, const Draft& draft)
         QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder));
     QFile file(root + QStringLiteral("/Drafts/long.eml"));
     if (file.open(QIODevice::WriteOnly))
-        file.write("From: anna@example.org\r\nTo: ben@example.org\r\nSubject: " + draft.subject
+        file.write("From: " + draft.from + "\r\nTo: ben@example.org\r\nSubject: " + draft.subject
             + "\r\nX-Unsent: 1\r\nMIME-Version: 1.0\r\nContent-Type: " + draft.type
             + "; charset=utf-8\r\n\r\n" + draft.body + "\r\n");
     return file.fileName();
@@ -82,12 +83,20 @@ int main(int argc, char** argv)
         // it reads.
         const auto drafts = [](int which) {
             const QByteArray words = QByteArray("Spoken words ");
-            return which == 0 ? Draft { "draft, 40 MB HTML body, take", "Minutes", "text/html",
-                "<html><body><p>" + words.repeated(40'000'000 / 13) + "</p></body></html>" }
-                              : Draft { "draft, 20 MB subject, take", words.repeated(20'000'000 / 13),
-                                    "text/plain", "Hello" };
+            switch (which) {
+            case 0:
+                return Draft { "draft, 40 MB HTML body, take", "anna@example.org", "Minutes", "text/html",
+                    "<html><body><p>" + words.repeated(40'000'000 / 13) + "</p></body></html>" };
+            case 1:
+                return Draft { "draft, 20 MB subject, take", "anna@example.org",
+                    words.repeated(20'000'000 / 13), "text/plain", "Hello" };
+            default:
+                return Draft { "draft, 20 MB sender name, take",
+                    "\"" + words.repeated(20'000'000 / 13) + "\" <anna@example.org>", "Minutes", "text/plain",
+                    "Hello" };
+            }
         };
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < 3; ++which) {
             const QString root = folder + QStringLiteral("/Mail%1").arg(which);
             QDir(root).removeRecursively();
             const char* what = nullptr;

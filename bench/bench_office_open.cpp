@@ -12,11 +12,11 @@
 // a mail of two million header lines that GMime reads as headers ("X :1"); a cell of 40 MB of
 // text; mails of a 20 MB subject or sender name, and of a 40 MB body on one line, in one HTML
 // paragraph or in short lines, selected and opened so that the body shows in the explorer and in
-// the inspector; a draft of a 20 MB subject opened and saved into Drafts; and, with the office
-// add-in loaded (registered in a registry of the benchmark's own), drafts of a recording and 500,
-// 2,000 or as many other attachments as the most parts a mail may hold, opened until the add-in's
-// recorder window shows over them. Each must open within 30 s and 600 MB or be refused. Prints the
-// seconds, the processor seconds and the peak memory of each run.
+// the inspector; drafts of a 20 MB subject and of a 20 MB sender name opened and saved into
+// Drafts; and, with the office add-in loaded (registered in a registry of the benchmark's own),
+// drafts of a recording and 500, 2,000 or as many other attachments as the most parts a mail may
+// hold, opened until the add-in's recorder window shows over them. Each must open within 30 s and 600 MB or
+// be refused. Prints the seconds, the processor seconds and the peak memory of each run.
 //
 //   bench_office_open [folder]   (a fresh temporary folder when none is given)
 #include "bench/BenchFolder.h"
@@ -339,18 +339,25 @@ int main(int argc, char** argv)
         run(mail.name, root,
             writeScript(folder, "select-mail long.eml\nopen-mail\nwait MailInspector 60000\nquit\n"));
     }
-    {
-        // A draft of a 20 MB subject, opened and saved into Drafts.
+    // Drafts of a 20 MB subject and of a 20 MB sender name, opened and saved into Drafts.
+    const struct {
+        const char* name;
+        QByteArray from, subject;
+    } drafts[] = {
+        { "draft, 20 MB subject, saved", "anna@example.org", words },
+        { "draft, 20 MB sender name, saved", "\"" + words + "\" <anna@example.org>", "Minutes" },
+    };
+    for (const auto& each : drafts) {
         const QString root = folder + QStringLiteral("/Long");
         QDir(root).removeRecursively();
         writeMailboxOf(root, {});
         QFile draft(root + QStringLiteral("/Drafts/long.eml"));
         if (draft.open(QIODevice::WriteOnly))
-            draft.write("From: anna@example.org\r\nTo: ben@example.org\r\nSubject: " + words
+            draft.write("From: " + each.from + "\r\nTo: ben@example.org\r\nSubject: " + each.subject
                 + "\r\nX-Unsent: 1\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
                   "Hello\r\n");
         draft.close();
-        run("draft, 20 MB subject, saved", root,
+        run(each.name, root,
             writeScript(folder,
                 "select-folder Drafts\nselect-mail long.eml\nopen-mail\nwait MailInspector 60000\n"
                 "press-inspector saveDraft\nquit\n"));

@@ -3,6 +3,7 @@
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
 #include "common/FreedesktopTrash.h"
+#include "common/HeldOpenFiles.h"
 #include "common/Path.h"
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
@@ -193,7 +194,7 @@ bool FileInfo::isInUse(bool checkWrite, bool checkExecute) const
 {
     if (!Exists())
         return false;
-    if (posix_files::isHeldOpen(fFullName))
+    if (held_open::isHeldOpen(fFullName))
         return true;
     // Starting a program takes no lock on Linux, so checkExecute adds nothing to the test.
     const QByteArray native = posix_files::nativePath(fFullName);

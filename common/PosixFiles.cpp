@@ -231,32 +231,4 @@ bool createExclusive(const QString& path)
     return true;
 }
 
-bool isHeldOpen(const QString& path)
-{
-    struct stat wanted { };
-    if (::stat(nativePath(path).constData(), &wanted) != 0)
-        return false;
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
-    if (!proc)
-        return false;
-    while (const dirent* process = ::readdir(proc.get())) {
-        if (process->d_name[0] < '0' || process->d_name[0] > '9')
-            continue;
-        const std::string fdFolder = std::string("/proc/") + process->d_name + "/fd";
-        std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir(fdFolder.c_str()), ::closedir);
-        if (!fds)
-            continue; // gone meanwhile, or another user's process
-        while (const dirent* entry = ::readdir(fds.get())) {
-            if (entry->d_name[0] == '.')
-                continue;
-            struct stat held { };
-            const std::string link = fdFolder + "/" + entry->d_name;
-            if (::stat(link.c_str(), &held) == 0 && held.st_dev == wanted.st_dev
-                && held.st_ino == wanted.st_ino)
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace tellora::posix_files

@@ -59,7 +59,4 @@ TELLORA_COMMON_EXPORT bool moveFile(
 // cannot be created (errno tells which).
 TELLORA_COMMON_EXPORT bool createExclusive(const QString& path);
 
-// True when any process we can see (this one included) holds the file open.
-TELLORA_COMMON_EXPORT bool isHeldOpen(const QString& path);
-
 } // namespace tellora::posix_files

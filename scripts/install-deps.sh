@@ -62,6 +62,10 @@ test_needs=(
   dosfstools fusefat "fuse3 | fuse"
   # windows under Xvfb, spoken fixtures, independent readers
   xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
+  # signed and encrypted mails as PGP/MIME mail programs write them, verified and decrypted by gpg
+  gpg gpg-agent gpgconf
+  # what a file is, as another reader takes it (an office package encrypted with a password)
+  file
   # another program copying into the voice-message folder while a program starts
   rsync
   # independent readers of photos: exiftool reads the orientation mark, djpeg the picture data

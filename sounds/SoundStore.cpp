@@ -4,6 +4,7 @@
 #include "common/ErrorHandler.h"
 #include "common/File2.h"
 #include "common/FileInfo.h"
+#include "common/HeldOpenFiles.h"
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
 #include "sounds/IHeaderEditor.h"
@@ -22,9 +23,13 @@ namespace {
 
 constexpr qsizetype kMaxTitleChars = 30;
 
+// Asked away from the window's thread: whether another program holds the file, and whether it
+// opens for writing, may wait on the file's own file system.
 bool canWriteNow(const IFileInfoPtr& file)
 {
-    return file->Exists() && !file->isInUse(true, false);
+    bool writable = false;
+    held_open::awayFromWindowThread([&] { writable = file->Exists() && !file->isInUse(true, false); });
+    return writable;
 }
 
 // The system's words for why file cannot be opened for writing when nobody holds it and its
@@ -32,15 +37,19 @@ bool canWriteNow(const IFileInfoPtr& file)
 // waiting does not help then, and no player is to blame. Empty otherwise.
 QString refusedWriteReason(const IFileInfoPtr& file)
 {
-    if (!file || !file->Exists() || posix_files::isHeldOpen(file->FullName()))
+    if (!file)
         return {};
-    const int fd
-        = ::open(posix_files::nativePath(file->FullName()).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd >= 0) {
-        ::close(fd);
-        return {};
-    }
-    const int error = errno;
+    int error = 0;
+    held_open::awayFromWindowThread([&] {
+        if (!file->Exists() || held_open::isHeldOpen(file->FullName()))
+            return;
+        const int fd
+            = ::open(posix_files::nativePath(file->FullName()).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0)
+            ::close(fd);
+        else
+            error = errno;
+    });
     if (error != EACCES && error != EPERM && error != EROFS)
         return {};
     return QString::fromLocal8Bit(std::strerror(error));

@@ -249,6 +249,7 @@ public:
         AddRef();
         return S_OK;
     }
+    HRESULT get_ProtectionType(LONG* type) override { return *type = wdNoProtection, S_OK; }
 
 private:
     platform::com::ComPtr<IWordFields> fFields;

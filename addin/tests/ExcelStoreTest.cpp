@@ -5,11 +5,13 @@
 #include "addin/Base64Helper.h"
 #include "addin/ControlWindow.h"
 #include "addin/ExcelCommentWrapper.h"
+#include "addin/ProtectedDocument.h"
 #include "addin/SheetWrapper.h"
 #include "addin/tests/AddInModuleFixture.h"
 #include "common/AppProps.h"
 #include "common/IDirectoryInfo.h"
 #include "common/SystemInfo.h"
+#include "platform/office/docx/tests/ProtectedPackages.h"
 #include "platform/office/xlsx/tests/WorkbookFixture.h"
 #include "shell/TfoMainSquare.h"
 #include "shell/TfrSoundRecMain.h"
@@ -226,6 +228,32 @@ TEST_F(ExcelStoreTest, ATakeItsCellCannotTakeIsKeptInTheVoiceFolder)
     EXPECT_TRUE(reports.front().text.contains(QStringLiteral("No active cell found or this cell already")))
         << reports.front().text.toStdString();
     EXPECT_TRUE(reports.front().text.contains(kept)) << reports.front().text.toStdString();
+}
+
+// A take into a sheet its author protected with its notes: the user is told that the sheet is
+// protected and where the take is kept, and the workbook takes nothing.
+TEST_F(ExcelStoreTest, ATakeIntoASheetWhoseNotesAreLockedIsKeptAndTheUserTold)
+{
+    const QString path = office_testing::copyOfBudget("locked-sheet");
+    office_testing::insertIntoEntry(path, "xl/worksheets/sheet1.xml", "</sheetData>",
+        "<sheetProtection sheet=\"true\" objects=\"true\"/>");
+    const QByteArray before = office_testing::bytesOf(path);
+    open(path);
+    select(2, 2);
+    SheetWrapper playlist;
+    const ISoundTrackPtr take = record(playlist);
+    ASSERT_TRUE(take);
+    EXPECT_FALSE(noteAt(2, 2));
+    EXPECT_TRUE(book->saved());
+    const QString kept = take->getClassification()->FullName();
+    EXPECT_TRUE(kept.startsWith(AppProps::getMurmexNotesDirectory()->FullName() + u'/'))
+        << kept.toStdString();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports.front().text.contains(ProtectedDocument::sheetRefusedTakeText()))
+        << reports.front().text.toStdString();
+    EXPECT_TRUE(reports.front().text.contains(kept)) << reports.front().text.toStdString();
+    book->save();
+    EXPECT_EQ(office_testing::bytesOf(path), before);
 }
 
 // Next and previous select the nearest cell with an audio note past the active one, in row order,

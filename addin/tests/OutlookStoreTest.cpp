@@ -14,6 +14,7 @@
 #include "platform/office/eml/MailMessage.h"
 #include "platform/office/eml/tests/MailParts.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
+#include "platform/office/eml/tests/SealedMails.h"
 #include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
 #include "platform/swf/SwfReader.h"
@@ -30,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -574,6 +576,197 @@ TEST_F(OutlookConversionTest, aMovieThatFailsReachesNoMail)
     ASSERT_TRUE(testing_support::processEventsUntil([&] { return !reports.isEmpty(); }, 60000));
     EXPECT_TRUE(reports.front().contains(QLatin1String("disk is full"))) << reports.front().toStdString();
     EXPECT_TRUE(draft.attachments().empty());
+}
+
+// Signed and encrypted mails made by openssl and gpg, on every road the add-in changes a mail by:
+// nothing inside what is signed or encrypted changes, the user is told why in words, a take is
+// kept as a file, and the tools still verify or decrypt the mail after the user's Save.
+class SealedMailRoadsTest : public OutlookConversionTest {
+protected:
+    std::unique_ptr<office_testing::SealTools> tools;
+    QByteArray recorded;
+    QByteArray entity;
+
+    void SetUp() override
+    {
+        OutlookConversionTest::SetUp();
+        tools = std::make_unique<office_testing::SealTools>(dir.filePath(QStringLiteral("keys")));
+        recorded = bytesOf(tone(QStringLiteral(".wma"), tafWma, 330.0));
+        entity = office_testing::contentWithRecording(recorded);
+    }
+    // The mail, sealed, as the file path (a draft in Drafts, else a received mail in the Inbox).
+    QByteArray writeSealed(office_testing::Seal seal, const QString& path, bool draft)
+    {
+        const QByteArray mail = tools->mail(seal,
+            QByteArray("From: Anna Berg <anna@example.org>\r\nTo: Ben Cole <ben@example.org>\r\n"
+                       "Subject: Holiday plans\r\nMessage-ID: <")
+                + QFileInfo(path).baseName().toUtf8() + "@example.org>\r\n"
+                + (draft ? "X-Unsent: 1\r\n" : ""),
+            entity);
+        office_testing::writeFile(path, mail);
+        return mail;
+    }
+    static QByteArray afterHeaders(const QByteArray& mail) { return mail.mid(mail.indexOf("\r\n\r\n")); }
+};
+
+TEST_F(SealedMailRoadsTest, aTakeIntoASignedOrEncryptedDraftLeavesItAsItIsAndIsKept)
+{
+    using office_testing::Seal;
+    for (const Seal seal : { Seal::SmimeSigned, Seal::PgpSigned, Seal::SmimeEncrypted, Seal::PgpEncrypted }) {
+        SCOPED_TRACE(office_testing::sealName(seal));
+        const QString path = dir.filePath(QStringLiteral("Mail/Drafts/take-%1.eml").arg(int(seal)));
+        const QByteArray written = writeSealed(seal, path, true);
+        application->mail()->open(path);
+        platform::office::MailMessage& mail
+            = *application->mail()->find(application->mail()->activeInspector())->mail;
+
+        const ISoundTrackPtr sound = take("spoken");
+        QString told;
+        try {
+            factory.getStore()->save(sound);
+        } catch (const Exception& error) {
+            told = error.message();
+        }
+        const EmailWrapper::Outcome expected = office_testing::isSigned(seal)
+            ? EmailWrapper::Outcome::Signed
+            : EmailWrapper::Outcome::Encrypted;
+        EXPECT_TRUE(told.startsWith(MailRefusal::sealedTakeText(expected))) << told.toStdString();
+        EXPECT_TRUE(told.contains(sound->getClassification()->FullName())) << told.toStdString();
+        EXPECT_TRUE(sound->getClassification()->Exists());
+        EXPECT_TRUE(mail.saved());
+        EXPECT_EQ(mail.subject(), QStringLiteral("Holiday plans"));
+
+        application->mail()->save(mail);
+        EXPECT_EQ(tools->check(seal, path, entity), "");
+        EXPECT_EQ(afterHeaders(office_testing::SealTools::readFile(path)), afterHeaders(written));
+    }
+}
+
+// The recording of a signed mail: retitled in the explorer over a received mail (written at once),
+// retitled or deleted in an inspector over a draft and saved.
+TEST_F(SealedMailRoadsTest, aSignedMailsRecordingIsNeitherRetitledNorDeleted)
+{
+    using office_testing::Seal;
+    enum class Road { ExplorerTitle, InspectorTitle, InspectorDelete };
+    for (const Seal seal : { Seal::SmimeSigned, Seal::PgpSigned })
+        for (const Road road : { Road::ExplorerTitle, Road::InspectorTitle, Road::InspectorDelete }) {
+            SCOPED_TRACE(office_testing::sealName(seal));
+            SCOPED_TRACE(int(road));
+            dialogs->shown.clear();
+            const bool explorer = road == Road::ExplorerTitle;
+            const QString path
+                = dir.filePath(QStringLiteral("Mail/%1/signed-%2-%3.eml")
+                                   .arg(explorer ? QStringLiteral("Inbox") : QStringLiteral("Drafts"))
+                                   .arg(int(seal))
+                                   .arg(int(road)));
+            const QByteArray written = writeSealed(seal, path, !explorer);
+            std::shared_ptr<OutlookPlaylist> playlist;
+            if (explorer) {
+                application->mail()->selectMail(path);
+                playlist = ExplorerWrapper::getActiveExplorerWrapper(application.get(), &factory);
+            } else {
+                application->mail()->open(path);
+                playlist = InspectorWrapper::getActiveInspectorWrapper(application.get(), &factory);
+            }
+            ASSERT_TRUE(playlist);
+            ASSERT_EQ(playlist->Count(), 1);
+            const ISoundTrackPtr sound = playlist->getItem(0);
+            if (road == Road::InspectorDelete) {
+                playlist->setSelectedIndex(0);
+                std::static_pointer_cast<InspectorWrapper>(playlist)->deleteSelected();
+                EXPECT_EQ(playlist->Count(), 1);
+            } else {
+                sound->setTitle(QStringLiteral("Retitled"));
+                factory.getStore()->saveHeader(sound, false);
+            }
+            ASSERT_EQ(dialogs->shown.size(), 1u);
+            EXPECT_EQ(dialogs->shown[0].text,
+                MailRefusal::sealedText(EmailWrapper::Outcome::Signed, MailRefusal::Subject::Recording));
+            EXPECT_EQ(office_testing::SealTools::readFile(path), written);
+
+            const auto mail = application->mail()->mailAt(path);
+            EXPECT_TRUE(mail->saved());
+            application->mail()->save(*mail);
+            EXPECT_EQ(tools->check(seal, path, entity), "");
+            EXPECT_EQ(afterHeaders(office_testing::SealTools::readFile(path)), afterHeaders(written));
+        }
+}
+
+// A title typed in the explorer over a received mail whose file a sync changed after it was
+// selected (it added synced.txt): the mail program asks before it writes over the sync's change,
+// and does as the user answers; where nobody can be asked, nothing is written and the user hears
+// why. What the sync wrote stays byte for byte unless the user chose to replace it.
+TEST_F(OutlookConversionTest, aTitleInTheExplorerNeverWritesOverAnotherProgramsChangeUnasked)
+{
+    using platform::office::ChangedFileAnswer;
+    const QByteArray recorded = bytesOf(tone(QStringLiteral(".wma"), tafWma, 330.0));
+    const std::optional<ChangedFileAnswer> answers[] = { std::nullopt, ChangedFileAnswer::Cancel,
+        ChangedFileAnswer::Replace, ChangedFileAnswer::SaveBeside };
+    int round = 0;
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer ? int(*answer) : -1);
+        dialogs->shown.clear();
+        const QString path = dir.filePath(QStringLiteral("Mail/Inbox/synced-%1.eml").arg(++round));
+        office_testing::writeFile(path, office_testing::receivedMail({ { "voice.wma", recorded } }, false));
+        application->mail()->selectMail(path);
+        // Held as the explorer's preview holds the selected mail.
+        auto previewed = application->mail()->mailAt(path);
+        const auto playlist = ExplorerWrapper::getActiveExplorerWrapper(application.get(), &factory);
+        ASSERT_TRUE(playlist);
+        ASSERT_EQ(playlist->Count(), 1);
+        // The sync writes the mail anew, as such programs do: a new file renamed over it.
+        const QByteArray synced
+            = office_testing::receivedMail({ { "voice.wma", recorded }, { "synced.txt", "sync" } }, false);
+        office_testing::writeFile(path + QStringLiteral(".sync"), synced);
+        ASSERT_TRUE(QFile::remove(path) && QFile::rename(path + QStringLiteral(".sync"), path));
+
+        std::vector<QString> asked;
+        application->askAboutChange = {};
+        if (answer)
+            application->askAboutChange = [&](const QString& file, const QString& beside) {
+                asked.push_back(file);
+                asked.push_back(beside);
+                return *answer;
+            };
+        const ISoundTrackPtr sound = playlist->getItem(0);
+        sound->setTitle(QStringLiteral("Retitled"));
+        factory.getStore()->saveHeader(sound, false);
+        const QByteArray titled = bytesOf(sound->getClassification());
+        previewed.reset();
+
+        const auto attachmentsOf = [](const QString& file) {
+            std::vector<std::pair<QString, QByteArray>> found;
+            for (const office_testing::MailPart& part : office_testing::mailParts(file))
+                if (!part.fileName.isEmpty())
+                    found.emplace_back(part.fileName, part.content);
+            return found;
+        };
+        if (!answer) {
+            ASSERT_EQ(dialogs->shown.size(), 1u);
+            EXPECT_EQ(dialogs->shown[0].text, MailRefusal::changedElsewhereText());
+        } else {
+            EXPECT_TRUE(dialogs->shown.empty());
+            ASSERT_EQ(asked.size(), 2u);
+            EXPECT_EQ(asked[0], path);
+        }
+        if (!answer || *answer == ChangedFileAnswer::Cancel) {
+            EXPECT_EQ(office_testing::SealTools::readFile(path), synced);
+            // What the explorer shows is the file again.
+            EXPECT_EQ(application->mail()->mailAt(path)->attachmentCount(), 2);
+        } else if (*answer == ChangedFileAnswer::Replace) {
+            EXPECT_TRUE(attachmentsOf(path)
+                == (std::vector<std::pair<QString, QByteArray>> { { QStringLiteral("voice.wma"), titled } }));
+        } else {
+            EXPECT_EQ(office_testing::SealTools::readFile(path), synced);
+            EXPECT_TRUE(attachmentsOf(asked[1])
+                == (std::vector<std::pair<QString, QByteArray>> { { QStringLiteral("voice.wma"), titled } }));
+        }
+        const auto parts = office_testing::ripped(path, dir.filePath(QStringLiteral("ripped-%1").arg(round)));
+        if (!answer || *answer != ChangedFileAnswer::Replace) {
+            EXPECT_EQ(parts.at(QStringLiteral("synced.txt")), "sync");
+            EXPECT_EQ(parts.at(QStringLiteral("voice.wma")), recorded);
+        }
+    }
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "addin/WordStore.h"
 #include "addin/CommentWrapper.h"
 #include "addin/GuidText.h"
+#include "addin/ProtectedDocument.h"
 #include "common/AppProps.h"
 #include "common/FileInfo.h"
 #include "common/IDirectoryInfo.h"
 #include "common/SystemInfo.h"
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/docx/tests/PackageReading.h"
+#include "platform/office/docx/tests/ProtectedPackages.h"
 #include "platform/office/om/WordApplication.h"
 #include "sounds/BstrText.h"
 
@@ -208,5 +210,50 @@ TEST_F(WordStoreTest, titlesAndADeleteLeaveNoPartBehind)
         } else {
             EXPECT_EQ(office_testing::entryOf(path, name), office_testing::entryOf(original, name)) << name;
         }
+    }
+}
+
+// A take into a document its author protected against comments (read only, form fields): the user
+// is told that the document is protected and where the take is kept, and the document takes
+// nothing. One open to comments takes the voice comment.
+TEST(WordStoreProtectionTest, aTakeIntoAProtectedDocumentIsKeptAndTheUserTold)
+{
+    for (const char* edit : { "readOnly", "forms", "comments" }) {
+        SCOPED_TRACE(edit);
+        const QString path = office_testing::copyOfLetter("protected-store");
+        office_testing::insertIntoEntry(path, "word/settings.xml", "<w:zoom w:percent=\"100\"/>",
+            QByteArray("<w:documentProtection w:edit=\"") + edit + "\" w:enforcement=\"1\"/>");
+        const QByteArray before = office_testing::bytesOf(path);
+        const auto document = std::make_shared<WordDocument>(path);
+        const auto application = platform::com::makeComObject<WordApplication>(nullptr);
+        application->setDocument(document);
+        WordFactory factory { [&] { return static_cast<IOfficeApplication*>(application.get()); } };
+        const IFileInfoPtr file = SystemInfo::getTemporaryFile(
+            wordWorkingSubFolder(), QStringLiteral("comment"), QStringLiteral(".wma"));
+        {
+            QFile out(file->FullName());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(3000, 'w'));
+        }
+        const ISoundTrackPtr sound = factory.newRecording(file);
+        document->setSelection(5, 9);
+        if (std::string_view(edit) == "comments") {
+            factory.getStore()->save(sound);
+            EXPECT_EQ(document->comments().size(), 1u);
+            continue;
+        }
+        QString told;
+        try {
+            factory.getStore()->save(sound);
+        } catch (const std::exception& error) {
+            told = QString::fromUtf8(error.what());
+        }
+        EXPECT_TRUE(told.startsWith(ProtectedDocument::documentRefusedTakeText())) << told.toStdString();
+        EXPECT_TRUE(told.contains(sound->getClassification()->FullName())) << told.toStdString();
+        EXPECT_TRUE(sound->getClassification()->Exists());
+        EXPECT_TRUE(document->comments().empty());
+        EXPECT_TRUE(document->saved());
+        document->save();
+        EXPECT_EQ(office_testing::bytesOf(path), before);
     }
 }

@@ -66,9 +66,29 @@ constexpr std::size_t kMostDocumentAttributes = 2'500'000;
     throw DocxError(path.toStdString() + ": " + what);
 }
 
+// A compound file (the container of the office programs' binary formats) instead of a zip
+// package: a package encrypted with a password is one, holding the encrypted package as a stream,
+// and so is a document of the older binary formats given a new name.
+void refuseCompoundFile(const QByteArray& bytes, const QString& path)
+{
+    static const QByteArray kCompoundSignature = QByteArray::fromHex("d0cf11e0a1b11ae1");
+    if (!bytes.startsWith(kCompoundSignature))
+        return;
+    // The stream names stand in the file's directory in UTF-16.
+    QByteArray encrypted;
+    for (const char c : std::string_view("EncryptedPackage"))
+        encrypted.append(c).append('\0');
+    if (bytes.contains(encrypted))
+        throw DocxProtectedError(path.toStdString()
+            + ": the document is protected with a password (its package is encrypted); open it in the "
+              "office program that protected it and save a copy without the password");
+    fail(path, "a document of the older binary format, not an Office Open XML package");
+}
+
 // An archive over bytes held in memory; the bytes must outlive it.
 Archive openArchive(const QByteArray& bytes, const QString& path)
 {
+    refuseCompoundFile(bytes, path);
     // libzip is loaded with the first document, not when the program starts.
     if (std::string missing; !platform::loader::libzip().loads(&missing))
         fail(path, missing);
@@ -355,6 +375,14 @@ std::string resolveTarget(const std::string& part, const std::string& target)
     for (const std::string& segment : segments)
         joined += (joined.empty() ? "" : "/") + segment;
     return joined;
+}
+
+bool isOn(pugi::xml_attribute attribute)
+{
+    if (!attribute)
+        return false;
+    const QByteArray value = QByteArray(attribute.value()).trimmed().toLower();
+    return value != "0" && value != "false" && value != "off";
 }
 
 void removeNode(pugi::xml_node node)

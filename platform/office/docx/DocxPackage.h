@@ -22,12 +22,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A document the office program may not change as asked, or cannot open, because its author
+// protected it: a package encrypted with a password, a word-processor document protected against
+// changes, a sheet whose notes are locked.
+class DocxProtectedError : public DocxError {
+public:
+    using DocxError::DocxError;
+};
+
 // An office document (.docx, .pptx, .xlsx) as its zip package: the main document part is held as an XML tree
 // that callers edit in place; every other entry is copied from the original file as it was when the package
 // is written again, so nothing the system does not understand is lost.
 class DocxPackage {
 public:
-    // Reads the whole file; throws DocxError when it is no zip archive, has no main document part
+    // Reads the whole file; throws DocxProtectedError for a package encrypted with a password (a
+    // compound file holding the encrypted package, as the office programs write one under the
+    // document's own name), DocxError when it is no zip archive, has no main document part
     // (the office-document relationship of _rels/.rels), that part is not well-formed XML or its
     // root element is not mainRoot (a word-processor document also needs its body). The other
     // office documents share the package format: "p:presentation" opens a presentation, "workbook" a
@@ -104,6 +114,10 @@ private:
 // "word/header1.xml" is "media/image1.png"). The package's own relationships (_rels/.rels) belong
 // to the part "".
 std::string resolveTarget(const std::string& part, const std::string& target);
+
+// Whether an attribute of the formats' on/off or boolean types is on: written, and not "0", "false"
+// or "off".
+bool isOn(pugi::xml_attribute attribute);
 
 // Removes node with all it holds, its deepest nodes first: pugixml frees a subtree it removes by
 // recursion, and a crafted file nests elements deeper than any stack would take in calls.

@@ -72,6 +72,17 @@ struct WordField {
     int type = -1;
 };
 
+// The document's code stands in a file per concept: WordDocument.cpp (opening, saving, whether
+// it changed), WordStories.cpp (stories as pieces, their text by position), WordTextEditing.cpp
+// (the selection and edits of text), WordComments.cpp, WordFields.cpp, WordPictures.cpp,
+// WordParts.cpp (the package's parts and relationships as edits leave them) and WordXml.cpp (runs,
+// texts and paragraphs as the edits cut and join them), WordProtection.cpp (what the author's
+// protection allows).
+// How the document's author protected it (w:documentProtection of its settings, enforced): read
+// only, open to comments alone, to tracked changes (of which comments are a part) or to form
+// fields.
+enum class WordProtection { None, ReadOnly, Comments, TrackedChanges, Forms };
+
 class WordDocument {
 public:
     static constexpr char16_t kParagraphEnd = u'\r';
@@ -150,6 +161,13 @@ public:
     // cannot be read or is no PNG picture.
     void addPicture(StoryId story, int position, const QString& file);
 
+    // The protection the document's author enforced. An edit it does not allow throws
+    // DocxProtectedError and changes nothing: comments (added, deleted, their text, fields and
+    // pictures) only where comments are open, every other story only without protection. The
+    // changes are not tracked, so a document open to tracked changes takes only comments.
+    WordProtection protection() const { return fProtection; }
+    bool allowsEditsOf(StoryType story) const;
+
     // False once the text was changed and until it was saved.
     bool saved() const { return fSaved; }
     // Grows with every change of the text of the main story or of a comment (a comment added or
@@ -203,6 +221,11 @@ private:
     // The document's text changed (not yet saved).
     void textChanged();
     static WordField describe(pugi::xml_node begin, int position);
+    WordProtection readProtection() const;
+    // Throws DocxProtectedError unless the protection allows edits of the story.
+    void refuseIfProtected(StoryType story) const;
+    // The story the part holding node belongs to.
+    StoryType storyTypeOf(pugi::xml_node node) const;
 
     mutable DocxPackage fPackage;
     std::unique_ptr<Story> fMain;
@@ -215,6 +238,7 @@ private:
     int fSelectionStart = 0;
     int fSelectionEnd = 0;
     bool fSaved = true;
+    WordProtection fProtection = WordProtection::None;
 };
 
 } // namespace platform::office

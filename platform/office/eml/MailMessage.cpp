@@ -6,6 +6,7 @@
 #include "platform/files/WholeFileCommit.h"
 #include "platform/loader/OutsideLibraries.h"
 #include "platform/office/eml/LongHeaderText.h"
+#include "platform/office/eml/RawMailScan.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -56,30 +57,67 @@ QString fromGText(char* text)
     return owned ? QString::fromUtf8(owned.get()) : QString();
 }
 
-// A leaf part of the mail's tree, with the multipart that holds it (none for the message's root)
-// and whether a multipart/related holds it at any depth.
+// What seals an entity: its own type says so (multipart/signed with the protocol its
+// Content-Type names, multipart/encrypted, application/pkcs7-mime with its smime-type).
+MailSeal sealOf(GMimeObject* object)
+{
+    if (!object)
+        return MailSeal::None;
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    const char* written = g_mime_object_get_header(object, "Content-Type");
+    const QByteArray parameters = QByteArray(written ? written : "").toLower();
+    if (g_mime_content_type_is_type(type, "multipart", "signed"))
+        return parameters.contains("application/pgp-signature") ? MailSeal::PgpSigned : MailSeal::SmimeSigned;
+    if (g_mime_content_type_is_type(type, "multipart", "encrypted"))
+        return MailSeal::PgpEncrypted;
+    if (g_mime_content_type_is_type(type, "application", "pkcs7-mime")
+        || g_mime_content_type_is_type(type, "application", "x-pkcs7-mime"))
+        return parameters.contains("signed-data") ? MailSeal::SmimeSigned : MailSeal::SmimeEncrypted;
+    return MailSeal::None;
+}
+
+// A leaf part of the mail's tree, with the multipart that holds it (none for the message's root),
+// whether a multipart/related holds it at any depth, and whether a signature or encryption covers
+// it (it is or stands inside a signed or encrypted entity).
 struct Leaf {
     GMimeObject* object;
     GMimeMultipart* parent;
     int index;
     bool inRelated = false;
+    bool sealed = false;
 };
 
-void collectLeaves(
-    GMimeObject* object, GMimeMultipart* parent, int index, std::vector<Leaf>& leaves, bool inRelated = false)
+void collectLeaves(GMimeObject* object, GMimeMultipart* parent, int index, std::vector<Leaf>& leaves,
+    bool inRelated = false, bool inSealed = false)
 {
     if (!object)
         return;
+    const bool sealed = inSealed || sealOf(object) != MailSeal::None;
     if (GMIME_IS_MULTIPART(object)) {
         GMimeMultipart* multipart = GMIME_MULTIPART(object);
         const bool related = inRelated
             || g_mime_content_type_is_type(g_mime_object_get_content_type(object), "multipart", "related");
         const int count = g_mime_multipart_get_count(multipart);
         for (int i = 0; i < count; ++i)
-            collectLeaves(g_mime_multipart_get_part(multipart, i), multipart, i, leaves, related);
+            collectLeaves(g_mime_multipart_get_part(multipart, i), multipart, i, leaves, related, sealed);
         return;
     }
-    leaves.push_back({ object, parent, index, inRelated });
+    leaves.push_back({ object, parent, index, inRelated, sealed });
+}
+
+// The first signed or encrypted entity of the tree, depth first.
+MailSeal firstSealIn(GMimeObject* object)
+{
+    if (const MailSeal seal = sealOf(object);
+        seal != MailSeal::None || !object || !GMIME_IS_MULTIPART(object))
+        return seal;
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; i < count; ++i)
+        if (const MailSeal seal = firstSealIn(g_mime_multipart_get_part(multipart, i));
+            seal != MailSeal::None)
+            return seal;
+    return MailSeal::None;
 }
 
 bool isAttachment(GMimeObject* object)
@@ -219,81 +257,9 @@ GPtr<GMimeStream> streamOver(GByteArray* bytes)
     return stream;
 }
 
-// The most part boundaries and header lines a mail may hold. GMime makes an object of each, a
-// part costing it over a kilobyte and a header line about five hundred bytes however few bytes
-// they are written in: 7 MB of empty parts cost 1.3 GB and twenty seconds. Real mails hold tens of
-// parts and a few hundred header lines; a mail past this is refused before it is parsed.
-constexpr qsizetype kMostPartsAndHeaders = 100'000;
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// Whether a line is one GMime takes for a header wherever it stands in a header block: a name of
-// any bytes but blanks, control characters and the colon (8-bit bytes and no byte at all are
-// names too), blanks after it, then the colon. A line that starts with a blank continues the
-// header before it.
-bool isHeaderLine(const char* line, const char* end)
-{
-    if (line == end || isBlank(*line))
-        return false;
-    const char* at = line;
-    while (at < end && *at != ':' && !isBlank(*at) && quint8(*at) >= 0x20 && quint8(*at) != 0x7f)
-        ++at;
-    while (at < end && isBlank(*at))
-        ++at;
-    return at < end && *at == ':';
-}
-
-// Where the value of the first long Subject header of the mail's own header block stands (from
-// after the colon to the line end that ends the header), if there is one past kLongHeaderValue.
-std::optional<std::pair<qsizetype, qsizetype>> longSubjectValue(QByteArrayView bytes)
-{
-    const qsizetype size = bytes.size();
-    const char* const data = bytes.data();
-    const auto lineEnd = [&](qsizetype at) {
-        const qsizetype end = bytes.indexOf('\n', at);
-        return end < 0 ? size : end;
-    };
-    for (qsizetype at = 0; at < size;) {
-        qsizetype end = lineEnd(at);
-        if (end == at || (end == at + 1 && data[at] == '\r'))
-            return std::nullopt; // the blank line that ends the header block
-        if (!isHeaderLine(data + at, data + end)) {
-            at = end + 1;
-            continue;
-        }
-        // The header runs on over the lines that begin with a blank.
-        while (end + 1 < size && isBlank(data[end + 1]))
-            end = lineEnd(end + 1);
-        const qsizetype colon = bytes.indexOf(':', at);
-        const qsizetype valueEnd = end < size && end > colon + 1 && data[end - 1] == '\r' ? end - 1 : end;
-        if (valueEnd - (colon + 1) > kLongHeaderValue
-            && bytes.sliced(at, colon - at).trimmed().compare("Subject", Qt::CaseInsensitive) == 0)
-            return std::pair { colon + 1, valueEnd };
-        at = end + 1;
-    }
-    return std::nullopt;
-}
-
-// The lines that may begin a part ("--" and a boundary) or a header, counted up to the first past
-// the bound.
-qsizetype partAndHeaderLines(const QByteArray& bytes)
-{
-    qsizetype count = 0;
-    const char* const data = bytes.constData();
-    for (qsizetype at = 0; at < bytes.size() && count <= kMostPartsAndHeaders;) {
-        qsizetype end = bytes.indexOf('\n', at);
-        if (end < 0)
-            end = bytes.size();
-        if ((bytes.at(at) == '-' && at + 1 < end && bytes.at(at + 1) == '-')
-            || isHeaderLine(data + at, data + end))
-            ++count;
-        at = end + 1;
-    }
-    return count;
-}
+// The headers whose long values are held apart from GMime (see LongHeaderText.h): the subject and
+// the address headers, each of which GMime would read whole into objects of its own.
+const std::vector<const char*> kHeldHeaders = { "Subject", "From", "Sender", "Reply-To", "To", "Cc", "Bcc" };
 
 } // namespace
 
@@ -304,33 +270,86 @@ struct MailMessage::Parts {
     bool dosLines = true;
     // The parts the system made or wrote the text of: only their line ends may change on writing.
     std::set<const void*> ours;
-    // A long subject's raw value (see LongHeaderText.h), held here while GMime's Subject header
-    // holds the stand-in, which stands for it as long as it is the mail's subject.
-    std::optional<QByteArray> heldSubject;
-    QByteArray standIn;
+    // Long header values (see LongHeaderText.h: a subject, a sender's name, a list of recipients),
+    // held here while GMime's header of that name holds a stand-in, which stands for the value as
+    // long as GMime's header holds it.
+    struct HeldHeader {
+        QByteArray name;
+        QByteArray raw;
+        QByteArray standIn;
+        mutable std::optional<QString> text;
+    };
+    std::vector<HeldHeader> held;
+    // A mail that holds a signed or encrypted entity keeps its content (from the blank line that
+    // ends its header block) as read: GMime writes a part back in its own way, which breaks a
+    // signature, and nothing inside such a mail is changed.
+    std::optional<QByteArray> sealedContent;
 
-    bool holdsSubject() const
+    // A change of the content of a mail that holds a signed or encrypted entity is refused.
+    void refuseIfSealed(const char* what) const
     {
-        return heldSubject && sameText(g_mime_message_get_subject(message.get()), standIn.constData());
+        if (sealedContent)
+            throw SealedMailError(std::string("the mail is signed or encrypted: ") + what
+                + " would break its signature or travel beside its encryption");
     }
-    void holdSubject(QByteArray raw)
+
+    // The held value that GMime's header of that name still stands for.
+    const HeldHeader* heldOf(QByteArrayView name) const
     {
-        heldSubject = std::move(raw);
-        if (standIn.isEmpty())
-            standIn = "Tellora-held-subject-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        for (const HeldHeader& header : held)
+            if (name.compare(header.name, Qt::CaseInsensitive) == 0) {
+                const char* value
+                    = g_mime_object_get_header(GMIME_OBJECT(message.get()), header.name.constData());
+                return value && QByteArrayView(value).trimmed() == header.standIn ? &header : nullptr;
+            }
+        return nullptr;
     }
-    // The mail as GMime wrote it, with the held subject in place of its stand-in.
-    QByteArray withHeldSubject(const GByteArray& written) const
+    // The text a held header holds, decoded once.
+    static const QString& textOf(const HeldHeader& header)
+    {
+        if (!header.text)
+            header.text = decodedHeaderText(header.raw);
+        return *header.text;
+    }
+    // Holds raw as the value of the header name; gives the stand-in GMime's header is to hold. An
+    // address header's stand-in is an address, which GMime reads as one.
+    const QByteArray& hold(QByteArrayView name, QByteArray raw)
+    {
+        release(name);
+        const QByteArray id = QUuid::createUuid().toByteArray(QUuid::Id128);
+        const bool address = name.compare("Subject", Qt::CaseInsensitive) != 0;
+        held.push_back({ name.toByteArray(), std::move(raw),
+            address ? "held-" + id + "@tellora.invalid" : "Tellora-held-header-" + id, std::nullopt });
+        return held.back().standIn;
+    }
+    void release(QByteArrayView name)
+    {
+        std::erase_if(held,
+            [&](const HeldHeader& header) { return name.compare(header.name, Qt::CaseInsensitive) == 0; });
+    }
+    // The mail as GMime wrote it, with each held value in place of its stand-in.
+    QByteArray withHeld(const GByteArray& written) const
     {
         const QByteArrayView bytes(reinterpret_cast<const char*>(written.data), qsizetype(written.len));
-        const qsizetype at = holdsSubject() ? bytes.indexOf(" " + standIn) : -1;
-        if (at < 0)
+        std::vector<std::pair<qsizetype, const HeldHeader*>> standing;
+        qsizetype size = bytes.size();
+        for (const HeldHeader& header : held)
+            if (heldOf(header.name) == &header)
+                if (const qsizetype at = bytes.indexOf(" " + header.standIn); at >= 0) {
+                    standing.emplace_back(at, &header);
+                    size += header.raw.size() - 1 - header.standIn.size();
+                }
+        if (standing.empty())
             return bytes.toByteArray();
-        const qsizetype after = at + 1 + standIn.size();
+        std::sort(standing.begin(), standing.end());
         QByteArray whole;
-        whole.reserve(bytes.size() - (after - at) + heldSubject->size());
-        whole.append(bytes.first(at)).append(*heldSubject).append(bytes.sliced(after));
-        return whole;
+        whole.reserve(size);
+        qsizetype from = 0;
+        for (const auto& [at, header] : standing) {
+            whole.append(bytes.sliced(from, at - from)).append(header->raw);
+            from = at + 1 + header->standIn.size();
+        }
+        return whole.append(bytes.sliced(from));
     }
 
     // What the mail's tree gives, worked out once after each change: a mail of tens of thousands
@@ -340,14 +359,12 @@ struct MailMessage::Parts {
     mutable std::optional<std::vector<Leaf>> attachmentLeafCache;
     mutable std::optional<std::vector<MailAttachment>> attachmentCache;
     mutable std::optional<QString> htmlCache;
-    mutable std::optional<QString> heldSubjectCache;
     void forget()
     {
         leafCache.reset();
         attachmentLeafCache.reset();
         attachmentCache.reset();
         htmlCache.reset();
-        heldSubjectCache.reset();
     }
 
     const std::vector<Leaf>& leaves() const
@@ -414,9 +431,17 @@ struct MailMessage::Parts {
             ? fromGText(internet_address_list_to_string(list, nullptr, FALSE))
             : QString();
     }
+    // The addresses of a header as the mail holds them: a held one's text as written (decoded).
+    QString addresses(GMimeAddressType type, const char* header) const
+    {
+        if (const HeldHeader* value = heldOf(header))
+            return textOf(*value);
+        return addressList(type);
+    }
     // The list of that type as text holds (parsed as addresses), its header gone when it is empty.
     void setAddressList(GMimeAddressType type, const char* header, const QString& text)
     {
+        release(header);
         InternetAddressList* list = g_mime_message_get_addresses(message.get(), type);
         internet_address_list_clear(list);
         if (const GPtr<InternetAddressList> parsed(
@@ -475,7 +500,16 @@ struct MailMessage::Parts {
         if (g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), options.get(), stream.get()) < 0)
             throw MailError("the mail cannot be written");
         g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
-        return GBytes(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get())));
+        GBytes bytes(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get())));
+        if (sealedContent) {
+            // The message's own headers as GMime writes them, its content as it was read.
+            const qsizetype headers = headerBlockEnd(
+                QByteArrayView(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len)));
+            g_byte_array_set_size(bytes.get(), guint(headers));
+            g_byte_array_append(bytes.get(), reinterpret_cast<const guint8*>(sealedContent->constData()),
+                guint(sealedContent->size()));
+        }
+        return bytes;
     }
 };
 
@@ -512,25 +546,37 @@ MailMessage::MailMessage(const QString& path)
     if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.contains("\n\n") && !bytes.contains("\n\r\n"))
         g_byte_array_append(held.get(), reinterpret_cast<const guint8*>(fParts->dosLines ? "\r\n" : "\n"),
             fParts->dosLines ? 2 : 1);
-    // A long subject is taken out before GMime reads the mail: GMime reads its stand-in, and the
-    // mail's bytes are held once more without it.
+    // Long header values are taken out before GMime reads the mail: GMime reads their stand-ins,
+    // and the mail's bytes are held once more without them.
     const QByteArrayView whole(reinterpret_cast<const char*>(held->data), qsizetype(held->len));
-    if (const auto value = longSubjectValue(whole)) {
-        const auto [from, to] = *value;
-        fParts->holdSubject(whole.sliced(from, to - from).toByteArray());
-        const QByteArray standIn = " " + fParts->standIn;
-        GBytes shorter(g_byte_array_sized_new(guint(whole.size() - (to - from) + standIn.size())));
-        g_byte_array_append(shorter.get(), held->data, guint(from));
-        g_byte_array_append(
-            shorter.get(), reinterpret_cast<const guint8*>(standIn.constData()), guint(standIn.size()));
-        g_byte_array_append(shorter.get(), held->data + to, guint(whole.size() - to));
+    if (const std::vector<LongHeaderValue> values = longHeaderValues(whole, kHeldHeaders); !values.empty()) {
+        GBytes shorter(g_byte_array_sized_new(guint(whole.size())));
+        qsizetype from = 0;
+        for (const LongHeaderValue& value : values) {
+            const QByteArray standIn = " "
+                + fParts->hold(value.name, whole.sliced(value.from, value.to - value.from).toByteArray());
+            g_byte_array_append(shorter.get(), held->data + from, guint(value.from - from));
+            g_byte_array_append(
+                shorter.get(), reinterpret_cast<const guint8*>(standIn.constData()), guint(standIn.size()));
+            from = value.to;
+        }
+        g_byte_array_append(shorter.get(), held->data + from, guint(whole.size() - from));
         held = std::move(shorter);
     }
+    const QByteArray content
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(held->data), qsizetype(held->len));
+    const qsizetype contentStart = headerBlockEnd(content);
     const GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(held.release()));
     const GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     fParts->message.reset(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!fParts->message || !g_mime_message_get_mime_part(fParts->message.get()))
         throw MailError("the file " + path.toStdString() + " holds no mail");
+    for (const Leaf& leaf : fParts->leaves())
+        if (leaf.sealed) {
+            fParts->sealedContent
+                = QByteArray(content.constData() + contentStart, content.size() - contentStart);
+            break;
+        }
 }
 
 MailMessage::MailMessage()
@@ -551,7 +597,7 @@ MailMessage::~MailMessage() = default;
 
 QByteArray MailMessage::bytes() const
 {
-    return fParts->withHeldSubject(*fParts->written());
+    return fParts->withHeld(*fParts->written());
 }
 
 void MailMessage::changed()
@@ -588,11 +634,9 @@ void MailMessage::saveAs(const QString& path)
             throw MailError("the mail " + path.toStdString()
                 + " cannot be written: it holds what cannot be written back whole");
     }
-    // A held subject is put in its stand-in's place only now: the mail read again above is the one
-    // GMime wrote, the subject the bytes this system wrote or read.
-    const QByteArray whole = fParts->holdsSubject()
-        ? fParts->withHeldSubject(*written)
-        : QByteArray::fromRawData(reinterpret_cast<const char*>(written->data), qsizetype(written->len));
+    // Held values are put in their stand-ins' places only now: the mail read again above is the one
+    // GMime wrote, the held values the bytes this system wrote or read.
+    const QByteArray whole = fParts->withHeld(*written);
     QSaveFile file(path);
     QString reason;
     if (!files::saveWhole(file, whole, &reason))
@@ -621,11 +665,8 @@ void MailMessage::setMessageId(const QString& id)
 
 QString MailMessage::subject() const
 {
-    if (fParts->holdsSubject()) {
-        if (!fParts->heldSubjectCache)
-            fParts->heldSubjectCache = decodedHeaderText(*fParts->heldSubject);
-        return *fParts->heldSubjectCache;
-    }
+    if (const Parts::HeldHeader* held = fParts->heldOf("Subject"))
+        return Parts::textOf(*held);
     const char* subject = g_mime_message_get_subject(fParts->message.get());
     return subject ? QString::fromUtf8(subject) : QString();
 }
@@ -633,11 +674,12 @@ QString MailMessage::subject() const
 void MailMessage::setSubject(QStringView subject)
 {
     if (utf8Size(subject) > kLongHeaderValue) {
-        fParts->holdSubject(encodedHeaderText(subject, fParts->dosLines ? "\r\n" : "\n"));
-        g_mime_message_set_subject(fParts->message.get(), fParts->standIn.constData(), "utf-8");
+        const QByteArray& standIn
+            = fParts->hold("Subject", encodedHeaderText(subject, fParts->dosLines ? "\r\n" : "\n"));
+        g_mime_message_set_subject(fParts->message.get(), standIn.constData(), "utf-8");
         return changed();
     }
-    fParts->heldSubject.reset();
+    fParts->release("Subject");
     // Converted whole: the array toUtf8 sets aside for a long subject is larger than malloc ever
     // takes from the heap, and so goes back to the system when it is let go (one of the subject's
     // size would move malloc's bound and leave GMime's copies of the subject in a heap that cannot
@@ -648,26 +690,26 @@ void MailMessage::setSubject(QStringView subject)
 
 QString MailMessage::from() const
 {
-    return fParts->addressList(GMIME_ADDRESS_TYPE_FROM);
+    return fParts->addresses(GMIME_ADDRESS_TYPE_FROM, "From");
 }
 
 QString MailMessage::recipients() const
 {
     QStringList all;
-    for (const GMimeAddressType type : { GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC })
-        if (const QString list = fParts->addressList(type); !list.isEmpty())
+    for (const QString& list : { to(), cc() })
+        if (!list.isEmpty())
             all << list;
     return all.join(QStringLiteral(", "));
 }
 
 QString MailMessage::to() const
 {
-    return fParts->addressList(GMIME_ADDRESS_TYPE_TO);
+    return fParts->addresses(GMIME_ADDRESS_TYPE_TO, "To");
 }
 
 QString MailMessage::cc() const
 {
-    return fParts->addressList(GMIME_ADDRESS_TYPE_CC);
+    return fParts->addresses(GMIME_ADDRESS_TYPE_CC, "Cc");
 }
 
 void MailMessage::setRecipients(const QString& to)
@@ -700,6 +742,7 @@ QString MailMessage::htmlBody() const
 
 void MailMessage::setHtmlBody(QStringView html)
 {
+    fParts->refuseIfSealed("a new body");
     if (const auto existing = fParts->body("html")) {
         g_mime_text_part_set_text(GMIME_TEXT_PART(existing->object), utf8Of(html).constData());
         fParts->ours.insert(existing->object);
@@ -725,6 +768,11 @@ bool MailMessage::sent() const
 {
     const char* unsent = g_mime_object_get_header(GMIME_OBJECT(fParts->message.get()), "X-Unsent");
     return !(unsent && QByteArray(unsent).trimmed() == "1");
+}
+
+MailSeal MailMessage::seal() const
+{
+    return firstSealIn(g_mime_message_get_mime_part(fParts->message.get()));
 }
 
 std::vector<MailAttachment> MailMessage::attachments() const
@@ -777,6 +825,7 @@ void MailMessage::saveAttachment(int index, const QString& path) const
 
 int MailMessage::addAttachment(const QString& source, int position, const QString& displayName)
 {
+    fParts->refuseIfSealed("an attachment put in");
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
         throw MailError(
@@ -818,6 +867,7 @@ int MailMessage::addAttachment(const QString& source, int position, const QStrin
 
 void MailMessage::deleteAttachment(int index)
 {
+    fParts->refuseIfSealed("an attachment taken out");
     const Leaf leaf = fParts->attachment(index);
     if (leaf.parent) {
         const GPtr<GMimeObject> removed(g_mime_multipart_remove_at(leaf.parent, leaf.index));
@@ -838,11 +888,11 @@ std::unique_ptr<MailMessage> MailMessage::replyAll() const
     reply->setSubject(subject.startsWith(QLatin1String("RE:"), Qt::CaseInsensitive)
             ? subject
             : QStringLiteral("RE: ") + subject);
-    QStringList to;
-    for (const QString& list : { from(), fParts->addressList(GMIME_ADDRESS_TYPE_TO) })
+    QStringList addressed;
+    for (const QString& list : { from(), to() })
         if (!list.isEmpty())
-            to << list;
-    reply->setRecipients(to.join(QStringLiteral(", ")));
+            addressed << list;
+    reply->setRecipients(addressed.join(QStringLiteral(", ")));
     reply->setCc(cc());
     if (const char* id = g_mime_message_get_message_id(fParts->message.get()))
         g_mime_object_set_header(GMIME_OBJECT(reply->fParts->message.get()), "In-Reply-To",

@@ -16,6 +16,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A change the mail's signature or encryption forbids: it would touch what the signature covers or
+// what is encrypted (see MailMessage), so nothing was changed.
+class SealedMailError : public MailError {
+public:
+    using MailError::MailError;
+};
+
+// What seals a mail as a whole: a signature over its content (S/MIME multipart/signed or
+// signed-data, PGP/MIME multipart/signed) or its content encrypted (S/MIME enveloped-data, PGP/MIME
+// multipart/encrypted).
+enum class MailSeal { None, SmimeSigned, SmimeEncrypted, PgpSigned, PgpEncrypted };
+
 // One attachment as the mail holds it: a part that carries a file name.
 struct MailAttachment {
     QString fileName; // as the sender wrote it; may name folders or climb out of them
@@ -28,6 +40,11 @@ struct MailAttachment {
 // carry a file name, counted from 1 in the order they stand in the file. Every change touches only
 // the part it concerns: the other parts are written back with their content and transfer encoding
 // as they were, so the decoded bytes of a recording or photo another program attached never change.
+//
+// A signed or encrypted entity (S/MIME, PGP/MIME) is never changed: the body, an attachment taken
+// out or put in, inside it or in its place, throws SealedMailError and changes nothing, so its
+// signature still verifies and nothing travels beside the encryption unencrypted. The message's own
+// headers (subject, recipients) stand outside it.
 //
 // A mail made in memory (a new mail, a reply) has no path until saveAs gives it one.
 class MailMessage {
@@ -84,6 +101,8 @@ public:
 
     // False exactly while the mail carries "X-Unsent: 1" (a draft, a mail not yet sent).
     bool sent() const;
+    // What seals the mail's content as a whole (its root entity).
+    MailSeal seal() const;
 
     // Worked out once after each change (each part's content decoded once), as is htmlBody.
     std::vector<MailAttachment> attachments() const;

@@ -29,16 +29,4 @@ ChangedFileAnswer askAboutChangedFile(QWidget* parent, const QString& file, cons
     return ChangedFileAnswer::Cancel;
 }
 
-QString nameBeside(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 2;; ++n) {
-        const QString candidate = info.absolutePath()
-            + QStringLiteral("/%1 (%2)%3").arg(info.completeBaseName()).arg(n).arg(suffix);
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
-}
-
 } // namespace platform::office

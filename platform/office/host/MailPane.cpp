@@ -210,23 +210,9 @@ bool MailInspectorWindow::saveIntoDrafts()
     if (!shown)
         return false;
     try {
-        if (shown->changedOnDisk()) {
-            // Another program wrote the mail's file since it was read here (a sync added an
-            // attachment): its change is replaced only on the user's word.
-            const QString beside = fSession.mailbox().newMailPath(QFileInfo(shown->path()).absolutePath());
-            switch (fAskAboutChange ? fAskAboutChange(shown->path(), beside)
-                                    : askAboutChangedFile(this, shown->path(), beside)) {
-            case ChangedFileAnswer::Cancel:
-                return false;
-            case ChangedFileAnswer::SaveBeside:
-                fSession.saveAs(*shown, beside);
-                return true;
-            case ChangedFileAnswer::Replace:
-                break;
-            }
-        }
-        fSession.save(*shown);
-        return true;
+        return fSession.save(*shown, [this](const QString& file, const QString& beside) {
+            return fAskAboutChange ? fAskAboutChange(file, beside) : askAboutChangedFile(this, file, beside);
+        });
     } catch (const MailError& error) {
         showFailure(this, QString::fromStdString(error.what()));
         return false;
@@ -393,8 +379,7 @@ void MailPane::refresh()
                     return askToSave ? askToSave(subject) : askUser(this, subject);
                 },
                 [this](const QString& file, const QString& beside) {
-                    return askAboutChange ? askAboutChange(file, beside)
-                                          : askAboutChangedFile(activeInspectorWindow(), file, beside);
+                    return askAboutChangedMail(file, beside);
                 });
             for (const MailRibbon& ribbon : fRibbons)
                 if (ribbon.kind == window->ribbonKind())
@@ -441,6 +426,14 @@ QString MailPane::openSelectedMail()
         return QString::fromStdString(error.what());
     }
     return {};
+}
+
+ChangedFileAnswer MailPane::askAboutChangedMail(const QString& file, const QString& beside)
+{
+    if (askAboutChange)
+        return askAboutChange(file, beside);
+    QWidget* over = activeInspectorWindow();
+    return askAboutChangedFile(over ? over : this, file, beside);
 }
 
 MailInspectorWindow* MailPane::activeInspectorWindow() const

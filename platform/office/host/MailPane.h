@@ -102,6 +102,8 @@ public:
     // Asked before saving a mail whose file another program changed since it was read: the program
     // asks the user (askAboutChangedFile); tests answer for them.
     AskAboutChangedFile askAboutChange;
+    // That question, over the inspector in front (an add-in's Save of a mail asks it too).
+    ChangedFileAnswer askAboutChangedMail(const QString& file, const QString& beside);
 
 private:
     void reportFailure(const QString& what);

@@ -89,6 +89,14 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
         rebuildBars();
         showDocument();
     };
+    // Every Save over a file another program changed asks here: the window's Save and an
+    // add-in's, of the document or of a mail.
+    fApplication.askAboutChange = [this](const QString& file, const QString& beside) {
+        if (askAboutChange)
+            return askAboutChange(file, beside);
+        return fMailPane ? fMailPane->askAboutChangedMail(file, beside)
+                         : askAboutChangedFile(this, file, beside);
+    };
     rebuildBars();
     showDocument();
 }
@@ -97,6 +105,7 @@ OfficeHostWindow::OfficeHostWindow(WordApplication& application, QWidget* parent
 OfficeHostWindow::~OfficeHostWindow()
 {
     fApplication.onChanged = nullptr;
+    fApplication.askAboutChange = nullptr;
 }
 
 QWidget* OfficeHostWindow::ribbonTab(const QString& id, const QString& label)
@@ -305,40 +314,15 @@ void OfficeHostWindow::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
-namespace {
-
-// Saves model (a document, workbook or presentation): a file another program changed since it
-// was read here is replaced, or saved beside, only as the user answers; false when nothing was
-// written on the user's word.
-template <class Model> bool saveAsAnswered(Model& model, const AskAboutChangedFile& ask, QWidget* parent)
-{
-    if (!model.saved() && model.changedOnDisk()) {
-        const QString beside = nameBeside(model.fullName());
-        switch (ask ? ask(model.fullName(), beside) : askAboutChangedFile(parent, model.fullName(), beside)) {
-        case ChangedFileAnswer::Cancel:
-            return false;
-        case ChangedFileAnswer::SaveBeside:
-            model.saveAs(beside);
-            return true;
-        case ChangedFileAnswer::Replace:
-            break;
-        }
-    }
-    model.save();
-    return true;
-}
-
-} // namespace
-
 bool OfficeHostWindow::save()
 {
     if (!fApplication.document() && !fApplication.workbook() && !fApplication.presentation())
         return false;
     try {
         const bool written = fApplication.presentation()
-            ? saveAsAnswered(*fApplication.presentation(), askAboutChange, this)
-            : fApplication.workbook() ? saveAsAnswered(*fApplication.workbook(), askAboutChange, this)
-                                      : saveAsAnswered(*fApplication.document(), askAboutChange, this);
+            ? saveAsAnswered(*fApplication.presentation(), fApplication.askAboutChange)
+            : fApplication.workbook() ? saveAsAnswered(*fApplication.workbook(), fApplication.askAboutChange)
+                                      : saveAsAnswered(*fApplication.document(), fApplication.askAboutChange);
         showDocument();
         if (written)
             fApplication.documentSaved();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/com/Com.h"
+#include "platform/office/om/SaveResults.h"
 
 // The mail program's object model as add-ins see it, answered by the application object of the
 // mail program (QueryInterface for IOutlookApplication). Items travel as IUnknown, as the mail
@@ -83,12 +84,26 @@ public:
     // Shows the mail in an inspector (raising NewInspector when it opens one); modal is not offered
     // (E_INVALIDARG).
     virtual HRESULT Display(VARIANT_BOOL modal) = 0;
-    // Writes the mail: back to its file, or into Drafts when it has none yet.
+    // Writes the mail: back to its file, or into Drafts when it has none yet. When another program
+    // changed the mail's file since it was read, the mail program asks the user first: E_ABORT when
+    // the user kept that program's change (nothing written), kChangedElsewhere when nobody could be
+    // asked.
     virtual HRESULT Save() = 0;
+    // The mail's class: kMailClassNote, or one of the classes of a signed or encrypted mail below.
+    // The mail program refuses changes inside what is signed or encrypted (E_ACCESSDENIED).
+    virtual HRESULT get_MessageClass(BSTR* messageClass) = 0;
 
 protected:
     ~IMailItem() = default;
 };
+
+// The classes the mail program gives mails: an ordinary one, one signed as a whole (S/MIME or
+// PGP/MIME) and one encrypted as a whole.
+inline constexpr const char16_t* kMailClassNote = u"IPM.Note";
+inline constexpr const char16_t* kMailClassSmimeSigned = u"IPM.Note.SMIME.MultipartSigned";
+inline constexpr const char16_t* kMailClassSmimeEncrypted = u"IPM.Note.SMIME";
+inline constexpr const char16_t* kMailClassPgpSigned = u"IPM.Note.PGPMIME.MultipartSigned";
+inline constexpr const char16_t* kMailClassPgpEncrypted = u"IPM.Note.PGPMIME.MultipartEncrypted";
 
 class IMailInspector : public IUnknown {
 public:

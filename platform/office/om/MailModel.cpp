@@ -32,11 +32,16 @@ template <class T, class Get> HRESULT readMember(FailurePlan& plan, T* out, cons
     return member(plan, name, [&] { return *out = get(), S_OK; });
 }
 
-// A member that changes the mail: the windows hear of it after the change.
+// A member that changes the mail: the windows hear of it after the change. A change inside what
+// is signed or encrypted is refused.
 template <class Change> HRESULT changeMember(MailSession& session, const char* name, Change&& change)
 {
     return member(session.application().plan(), name, [&] {
-        change();
+        try {
+            change();
+        } catch (const SealedMailError&) {
+            return E_ACCESSDENIED;
+        }
         session.changed();
         return S_OK;
     });
@@ -98,7 +103,11 @@ public:
         return member(plan(), "Attachment.Delete", [&] {
             if (!stillThere())
                 return E_FAIL;
-            fMail->deleteAttachment(fIndex);
+            try {
+                fMail->deleteAttachment(fIndex);
+            } catch (const SealedMailError&) {
+                return E_ACCESSDENIED;
+            }
             fIndex = 0;
             fSession.changed();
             return S_OK;
@@ -148,6 +157,8 @@ public:
             try {
                 at = fMail->addAttachment(
                     qstringOf(source), int(std::max<LONG>(position, 1)), qstringOf(displayName));
+            } catch (const SealedMailError&) {
+                return E_ACCESSDENIED;
             } catch (const MailError&) {
                 return E_FAIL;
             }
@@ -235,11 +246,32 @@ public:
     {
         return member(plan(), "MailItem.Save", [&] {
             try {
-                fSession.save(*fMail);
+                if (!fSession.save(*fMail))
+                    return E_ABORT;
+            } catch (const ChangedElsewhereError&) {
+                return kChangedElsewhere;
             } catch (const MailError&) {
                 return E_FAIL;
             }
             return S_OK;
+        });
+    }
+    HRESULT get_MessageClass(BSTR* messageClass) override
+    {
+        return readMember(plan(), messageClass, "MailItem.MessageClass", [&] {
+            switch (fMail->seal()) {
+            case MailSeal::SmimeSigned:
+                return bstrOf(QString::fromUtf16(kMailClassSmimeSigned));
+            case MailSeal::SmimeEncrypted:
+                return bstrOf(QString::fromUtf16(kMailClassSmimeEncrypted));
+            case MailSeal::PgpSigned:
+                return bstrOf(QString::fromUtf16(kMailClassPgpSigned));
+            case MailSeal::PgpEncrypted:
+                return bstrOf(QString::fromUtf16(kMailClassPgpEncrypted));
+            case MailSeal::None:
+                break;
+            }
+            return bstrOf(QString::fromUtf16(kMailClassNote));
         });
     }
 
@@ -518,14 +550,49 @@ void MailSession::close(IMailInspector* inspector)
     changed();
 }
 
-void MailSession::save(MailMessage& mail)
+bool MailSession::save(MailMessage& mail, const AskAboutChangedFile& ask)
 {
     const QString oldPath = mail.path();
+    if (!oldPath.isEmpty() && mail.changedOnDisk()) {
+        // Another program wrote the mail's file since it was read here (a sync added an
+        // attachment): its change is replaced only on the user's word.
+        const QString beside = fMailbox.newMailPath(QFileInfo(oldPath).absolutePath());
+        ChangedFileAnswer answer = ChangedFileAnswer::Cancel;
+        try {
+            answer = answerForChangedFile(oldPath, beside, ask ? ask : fApplication.askAboutChange);
+        } catch (const ChangedElsewhereError&) {
+            keptOnDisk(mail);
+            throw;
+        }
+        switch (answer) {
+        case ChangedFileAnswer::Cancel:
+            keptOnDisk(mail);
+            return false;
+        case ChangedFileAnswer::SaveBeside:
+            saveAs(mail, beside);
+            return true;
+        case ChangedFileAnswer::Replace:
+            break;
+        }
+    }
     if (oldPath.isEmpty())
         mail.saveAs(fMailbox.newMailPath(fMailbox.defaultFolder(MailFolderKind::Drafts)));
     else
         mail.save();
     written(mail, oldPath);
+    return true;
+}
+
+void MailSession::keptOnDisk(MailMessage& mail)
+{
+    for (const Inspector& each : fInspectors)
+        if (each.mail.get() == &mail)
+            return;
+    const auto found = fOpenMails.find(QFileInfo(mail.path()).absoluteFilePath());
+    if (found != fOpenMails.end() && found->second.lock().get() == &mail) {
+        fOpenMails.erase(found);
+        changed();
+    }
 }
 
 void MailSession::saveAs(MailMessage& mail, const QString& path)

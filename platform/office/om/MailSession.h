@@ -9,6 +9,7 @@
 #include "platform/com/Com.h"
 #include "platform/office/eml/MailMessage.h"
 #include "platform/office/eml/Mailbox.h"
+#include "platform/office/om/ChangedFileSave.h"
 #include "platform/office/om/MailInterfaces.h"
 
 namespace platform::office {
@@ -69,8 +70,12 @@ public:
     const Inspector* find(IMailInspector* inspector) const;
 
     // Writes mail back to its file, or into Drafts when it has none yet, and raises ItemSaved;
-    // throws MailError.
-    void save(MailMessage& mail);
+    // throws MailError. A file another program changed since the mail was read is written over, or
+    // the mail saved beside it as a new mail of its folder (as saveAs), only as ask answers (the
+    // application's question when none is given): false after Cancel, nothing written. Without
+    // anybody to ask, throws ChangedElsewhereError and writes nothing. A mail nothing or nobody
+    // wrote then is read afresh by whoever opens it next, unless an inspector holds it.
+    bool save(MailMessage& mail, const AskAboutChangedFile& ask = {});
     // Writes mail to path (a new file beside its own), which is its file from now on (the old file
     // stays as it is), and raises ItemSaved; throws MailError.
     void saveAs(MailMessage& mail, const QString& path);
@@ -84,6 +89,9 @@ private:
     void raise(DISPID event, IUnknown* argument);
     // The mail now written to path: the one open under that name from now on; raises ItemSaved.
     void written(MailMessage& mail, const QString& oldPath);
+    // The mail's changes were not written over its changed file: unless an inspector holds it, the
+    // mail is read afresh by whoever opens it next, so what the explorer shows is the file.
+    void keptOnDisk(MailMessage& mail);
 
     WordApplication& fApplication;
     Mailbox fMailbox;

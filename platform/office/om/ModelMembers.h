@@ -6,18 +6,28 @@
 #include <string_view>
 
 #include "platform/com/Com.h"
+#include "platform/office/docx/DocxPackage.h"
+#include "platform/office/eml/MailMessage.h"
 #include "platform/office/om/FailurePlan.h"
 
 namespace platform::office {
 
-// The body of every member: the planned failure first, then the work, and no exception out.
+// The body of every member: the planned failure first, then the work, and no exception out. A
+// change that a document's protection or a mail's signature or encryption forbids answers
+// E_ACCESSDENIED (nothing was changed).
 template <class Body> inline HRESULT member(const FailurePlan& plan, const char* name, Body&& body) noexcept
 {
     return com::callGuarded([&]() -> HRESULT {
         const HRESULT planned = plan.check(name);
         if (FAILED(planned))
             return planned;
-        return body();
+        try {
+            return body();
+        } catch (const DocxProtectedError&) {
+            return E_ACCESSDENIED;
+        } catch (const SealedMailError&) {
+            return E_ACCESSDENIED;
+        }
     });
 }
 

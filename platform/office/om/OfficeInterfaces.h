@@ -255,9 +255,21 @@ public:
     virtual HRESULT get_Saved(VARIANT_BOOL* saved) = 0;
     virtual HRESULT Save() = 0;
     virtual HRESULT get_Comments(IWordComments** comments) = 0;
+    // What the author's protection leaves open (WdProtectionType): nothing, comments alone, tracked
+    // changes (comments among them) or form fields. A change it does not allow fails with
+    // E_ACCESSDENIED and changes nothing.
+    virtual HRESULT get_ProtectionType(LONG* type) = 0;
 
 protected:
     ~IWordDocument() = default;
+};
+
+enum WdProtectionType : LONG {
+    wdNoProtection = -1,
+    wdAllowOnlyRevisions = 0,
+    wdAllowOnlyComments = 1,
+    wdAllowOnlyFormFields = 2,
+    wdAllowOnlyReading = 3
 };
 
 // The presentation program's object model. Slides, shapes, panes and slide ranges count from 1;
@@ -755,7 +767,8 @@ public:
     virtual HRESULT get_Column(LONG* column) = 0;
     // The cell's note; S_FALSE and null when it has none.
     virtual HRESULT get_Comment(IExcelComment** comment) = 0;
-    // A note with that text on a cell that has none (E_FAIL when it has one).
+    // A note with that text on a cell that has none (E_FAIL when it has one, E_ACCESSDENIED on a sheet
+    // whose author locked its notes).
     virtual HRESULT AddComment(BSTR text, IExcelComment** comment) = 0;
     // Makes the cell the active cell of its sheet (activating the sheet), as a click does.
     virtual HRESULT Select() = 0;

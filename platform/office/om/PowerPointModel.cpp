@@ -480,7 +480,10 @@ public:
     {
         return member(fApplication.plan(), "Presentation.Save", [&] {
             try {
-                fPresentation->save();
+                if (!saveAsAnswered(*fPresentation, fApplication.askAboutChange))
+                    return E_ABORT;
+            } catch (const ChangedElsewhereError&) {
+                return kChangedElsewhere;
             } catch (const DocxError&) {
                 return E_FAIL;
             }

@@ -157,8 +157,12 @@ public:
     HRESULT Delete() override
     {
         return member(fApplication.plan(), "Comment.Delete", [&] {
-            if (!fCell.book->deleteNote(fCell.sheet, fCell.row, fCell.column))
-                return E_FAIL;
+            try {
+                if (!fCell.book->deleteNote(fCell.sheet, fCell.row, fCell.column))
+                    return E_FAIL;
+            } catch (const DocxProtectedError&) {
+                return E_ACCESSDENIED;
+            }
             fApplication.changed();
             return S_OK;
         });
@@ -207,6 +211,8 @@ HRESULT ExcelRangeModel::AddComment(BSTR text, IExcelComment** comment)
             fCell.book->addNote(fCell.sheet, fCell.row, fCell.column, qstringOf(text), userName());
         } catch (const std::invalid_argument&) {
             return E_FAIL;
+        } catch (const DocxProtectedError&) {
+            return E_ACCESSDENIED;
         } catch (const DocxError&) {
             return E_FAIL;
         }
@@ -321,7 +327,10 @@ public:
     {
         return member(fApplication.plan(), "Workbook.Save", [&] {
             try {
-                fBook->save();
+                if (!saveAsAnswered(*fBook, fApplication.askAboutChange))
+                    return E_ABORT;
+            } catch (const ChangedElsewhereError&) {
+                return kChangedElsewhere;
             } catch (const DocxError&) {
                 return E_FAIL;
             }

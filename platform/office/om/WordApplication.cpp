@@ -619,12 +619,41 @@ public:
     {
         return member(fApplication.plan(), "Document.Save", [&] {
             try {
-                fDocument->save();
+                if (!saveAsAnswered(*fDocument, fApplication.askAboutChange))
+                    return E_ABORT;
+            } catch (const ChangedElsewhereError&) {
+                return kChangedElsewhere;
             } catch (const DocxError&) {
                 return E_FAIL;
             }
             fApplication.changed();
             fApplication.documentSaved();
+            return S_OK;
+        });
+    }
+
+    HRESULT get_ProtectionType(LONG* type) override
+    {
+        if (!type)
+            return E_POINTER;
+        return member(fApplication.plan(), "Document.ProtectionType", [&] {
+            switch (fDocument->protection()) {
+            case WordProtection::None:
+                *type = wdNoProtection;
+                break;
+            case WordProtection::TrackedChanges:
+                *type = wdAllowOnlyRevisions;
+                break;
+            case WordProtection::Comments:
+                *type = wdAllowOnlyComments;
+                break;
+            case WordProtection::Forms:
+                *type = wdAllowOnlyFormFields;
+                break;
+            case WordProtection::ReadOnly:
+                *type = wdAllowOnlyReading;
+                break;
+            }
             return S_OK;
         });
     }

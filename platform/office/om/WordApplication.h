@@ -8,6 +8,7 @@
 
 #include "platform/com/Com.h"
 #include "platform/office/docx/WordDocument.h"
+#include "platform/office/om/ChangedFileSave.h"
 #include "platform/office/om/FailurePlan.h"
 #include "platform/office/om/MailInterfaces.h"
 #include "platform/office/om/OfficeInterfaces.h"
@@ -102,6 +103,12 @@ public:
     HRESULT activateSheet(int sheet);
     // Moves the active cell of the active sheet and raises SheetSelectionChange when it moved.
     HRESULT selectCell(int row, int column);
+
+    // How a Save asks the user about a file another program changed since it was read (an add-in's
+    // Save of the document, workbook, presentation or a mail as well as the window's): the program's
+    // window installs its question. Without one such a Save writes nothing and answers
+    // kChangedElsewhere.
+    AskAboutChangedFile askAboutChange;
 
     std::function<void()> onChanged;
     void changed()

@@ -285,6 +285,22 @@ pugi::xml_document* Workbook::sheetPart(int sheet) const
     return fPackage.xmlPart(fSheets[size_t(sheet)].part);
 }
 
+bool Workbook::notesLocked(int sheet) const
+{
+    checkSheet(sheet);
+    if (isChartSheet(sheet))
+        return false;
+    const pugi::xml_node protection = sheetPart(sheet)->child("worksheet").child("sheetProtection");
+    return isOn(protection.attribute("sheet")) && isOn(protection.attribute("objects"));
+}
+
+void Workbook::refuseIfLocked(int sheet) const
+{
+    if (notesLocked(sheet))
+        throw DocxProtectedError(fullName().toStdString() + ": the sheet " + sheetName(sheet).toStdString()
+            + " is protected with its notes by its author");
+}
+
 // The last row and column that hold a value.
 std::pair<int, int> Workbook::usedArea(int sheet) const
 {
@@ -598,6 +614,7 @@ void Workbook::addNote(int sheet, int row, int column, const QString& text, cons
         throw std::invalid_argument("no such cell");
     if (note(sheet, row, column))
         throw std::invalid_argument("the cell has a note already");
+    refuseIfLocked(sheet);
     fNotes[size_t(sheet)].reset();
 
     pugi::xml_document& comments = commentsPart(sheet);
@@ -661,6 +678,7 @@ bool Workbook::deleteNote(int sheet, int row, int column)
     checkSheet(sheet);
     if (!note(sheet, row, column))
         return false;
+    refuseIfLocked(sheet);
     fNotes[size_t(sheet)].reset();
     const std::string commentsName = relatedPart(sheet, "comments");
     pugi::xml_node root = fPackage.xmlPart(commentsName)->child("comments");

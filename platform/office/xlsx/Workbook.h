@@ -61,6 +61,9 @@ public:
     void addNote(int sheet, int row, int column, const QString& text, const QString& author);
     // Removes the note of a cell; false when it has none.
     bool deleteNote(int sheet, int row, int column);
+    // Whether the sheet's author locked its notes: the sheet is protected (sheetProtection) with its
+    // objects, notes among them. Adding or deleting a note there throws DocxProtectedError.
+    bool notesLocked(int sheet) const;
 
     // False once a note was added or deleted (or the flag was set so) and until saved.
     bool saved() const { return fSaved; }
@@ -92,6 +95,7 @@ private:
     pugi::xml_document& drawingPart(int sheet);
     void dropUnused(int sheet);
     void checkSheet(int sheet) const;
+    void refuseIfLocked(int sheet) const;
     std::vector<CellNote> readNotes(int sheet) const;
 
     mutable DocxPackage fPackage;

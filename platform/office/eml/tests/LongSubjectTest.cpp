@@ -198,3 +198,68 @@ TEST(LongSubjectTest, aLongSubjectSetIsReadAsTypedByAnotherMailReader)
         EXPECT_EQ(subjectPythonReads(path), row.text.trimmed().toUtf8());
     }
 }
+
+namespace {
+
+// What Python's mail parser reads of the address headers: the From address with the length of its
+// display name, and the number of To addresses.
+QByteArray addressesPythonReads(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+        { QStringLiteral("-c"),
+            QStringLiteral("import email, sys\n"
+                           "from email import policy\n"
+                           "with open(sys.argv[1], 'rb') as f:\n"
+                           "    m = email.message_from_binary_file(f, policy=policy.default)\n"
+                           "sender = m['from'].addresses[0]\n"
+                           "print(sender.addr_spec, len(sender.display_name), len(m['to'].addresses))\n"),
+            path });
+    if (!python.waitForFinished(120'000) || python.exitCode() != 0)
+        return "<python3 failed: " + python.readAllStandardError() + ">";
+    return python.readAllStandardOutput().trimmed();
+}
+
+} // namespace
+
+// A sender's name and a list of recipients longer than GMime is given whole take the long subject's
+// road: read as the mail writes them, and written back byte for byte, whatever else was changed.
+TEST(LongSubjectTest, longAddressHeadersAreReadAsWrittenAndWrittenBackAsTheyWere)
+{
+    const QByteArray name = repeatedPast100k("Spoken words", " ");
+    QByteArray recipients;
+    constexpr int kRecipients = 2500;
+    for (int i = 0; i < kRecipients; ++i)
+        recipients += (i ? ",\r\n " : " ") + QByteArray("Reader ") + QByteArray::number(i) + " <reader"
+            + QByteArray::number(i) + "@example.org>";
+    const QByteArray headers = "From: \"" + name + "\" <anna@example.org>\r\nTo:" + recipients
+        + "\r\nCc: Cleo Dahl <cleo@example.org>\r\nSubject: Minutes\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.eml"));
+    writeFile(path,
+        headers
+            + "X-Unsent: 1\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello\r\n");
+    const QString recording = dir.filePath(QStringLiteral("message1.zav.wma"));
+    const QByteArray recorded = noise(3000, 5);
+    writeFile(recording, recorded);
+    {
+        MailMessage message(path);
+        EXPECT_EQ(message.from(), "\"" + QString::fromLatin1(name) + "\" <anna@example.org>");
+        EXPECT_EQ(message.to().count(QLatin1Char('@')), kRecipients);
+        EXPECT_TRUE(message.to().endsWith(QLatin1String("Reader 2499 <reader2499@example.org>")));
+        EXPECT_EQ(message.cc(), QStringLiteral("Cleo Dahl <cleo@example.org>"));
+        EXPECT_EQ(message.recipients(), message.to() + QStringLiteral(", Cleo Dahl <cleo@example.org>"));
+        message.addAttachment(recording, 1, QString());
+        message.setSubject(QStringLiteral("Minutes (Audio message)"));
+        message.save();
+    }
+    const QByteArray written = fileBytes(path);
+    EXPECT_TRUE(written.startsWith(headers.left(headers.indexOf("Subject:"))))
+        << written.left(200).toStdString();
+    EXPECT_EQ(addressesPythonReads(path),
+        "anna@example.org " + QByteArray::number(name.size()) + " " + QByteArray::number(kRecipients));
+    const MailMessage reread(path);
+    EXPECT_EQ(reread.subject(), QStringLiteral("Minutes (Audio message)"));
+    ASSERT_EQ(reread.attachmentCount(), 1);
+    EXPECT_EQ(reread.attachmentContent(1), recorded);
+}

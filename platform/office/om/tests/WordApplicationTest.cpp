@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -65,6 +66,58 @@ TEST(WordApplicationTest, rangesAndTheSelectionReadAndEditTheMainStory)
     active->get_Saved(&saved);
     EXPECT_EQ(saved, VARIANT_TRUE);
     EXPECT_EQ(WordDocument(document->fullName()).text(0, 17), QStringLiteral("Dear BerndTotal:\t"));
+}
+
+// An add-in's Save of a document whose file another program wrote since it was read: the program
+// asks (its window's question) and does as the user answers; without anybody to ask it writes
+// nothing. The other program's file stays byte for byte unless the user chose to replace it.
+TEST(WordApplicationTest, anAddInsSaveNeverWritesOverAnotherProgramsChangeUnasked)
+{
+    const std::optional<ChangedFileAnswer> answers[] = { std::nullopt, ChangedFileAnswer::Cancel,
+        ChangedFileAnswer::Replace, ChangedFileAnswer::SaveBeside };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer ? int(*answer) : -1);
+        const auto document = copyOfLetter();
+        const QString file = document->fullName();
+        const auto application = platform::com::makeComObject<WordApplication>(nullptr);
+        application->setDocument(document);
+        QString beside;
+        if (answer)
+            application->askAboutChange = [&](const QString& changed, const QString& offered) {
+                EXPECT_EQ(changed, file);
+                beside = offered;
+                return *answer;
+            };
+        document->setText(5, 9, QStringLiteral("Bernd"));
+        const QByteArray theirs = "the file as another program wrote it";
+        {
+            QFile other(file);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            other.write(theirs);
+        }
+        ComPtr<IWordDocument> active;
+        ASSERT_EQ(application->get_ActiveDocument(active.put()), S_OK);
+        const HRESULT saved = active->Save();
+        QFile read(file);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = read.readAll();
+        if (!answer) {
+            EXPECT_EQ(saved, kChangedElsewhere);
+            EXPECT_EQ(onDisk, theirs);
+        } else if (*answer == ChangedFileAnswer::Cancel) {
+            EXPECT_EQ(saved, E_ABORT);
+            EXPECT_EQ(onDisk, theirs);
+            EXPECT_FALSE(document->saved());
+        } else if (*answer == ChangedFileAnswer::Replace) {
+            EXPECT_EQ(saved, S_OK);
+            EXPECT_EQ(WordDocument(file).text(0, 10), QStringLiteral("Dear Bernd"));
+        } else {
+            EXPECT_EQ(saved, S_OK);
+            EXPECT_EQ(onDisk, theirs);
+            EXPECT_EQ(document->fullName(), beside);
+            EXPECT_EQ(WordDocument(beside).text(0, 10), QStringLiteral("Dear Bernd"));
+        }
+    }
 }
 
 TEST(WordApplicationTest, withoutADocumentThereIsNoActiveDocumentNorSelection)

@@ -2,6 +2,7 @@
 // note leaves in the package, read back with unzip and xmllint.
 #include "platform/office/xlsx/Workbook.h"
 #include "platform/office/docx/tests/PackageReading.h"
+#include "platform/office/docx/tests/ProtectedPackages.h"
 #include "platform/office/xlsx/tests/WorkbookFixture.h"
 
 #include <QFileInfo>
@@ -476,3 +477,40 @@ TEST(WorkbookTest, deeplyNestedPartsAreReadWithoutExhaustingTheStack)
 }
 
 } // namespace
+
+// A sheet its author protected with its objects (as the spreadsheet programs lock notes) takes no
+// note and gives none up; a sheet protected with its objects left open, as the spreadsheet program
+// allows notes there, does.
+TEST(WorkbookTest, aSheetWhoseNotesAreLockedTakesAndGivesUpNone)
+{
+    const struct {
+        const char* protection;
+        bool locked;
+    } cases[] = {
+        { "<sheetProtection sheet=\"true\" objects=\"true\" scenarios=\"true\"/>", true },
+        { "<sheetProtection sheet=\"1\" objects=\"1\"/>", true },
+        { "<sheetProtection sheet=\"1\" objects=\"0\"/>", false },
+        { "<sheetProtection sheet=\"1\"/>", false },
+        { "<sheetProtection sheet=\"0\" objects=\"1\"/>", false },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.protection);
+        const QString path = office_testing::copyOfBudget("locked");
+        office_testing::insertIntoEntry(path, "xl/worksheets/sheet1.xml", "</sheetData>", each.protection);
+        const QByteArray before = office_testing::bytesOf(path);
+        Workbook book(path);
+        EXPECT_EQ(book.notesLocked(0), each.locked);
+        EXPECT_FALSE(book.notesLocked(1));
+        if (!each.locked) {
+            EXPECT_NO_THROW(book.addNote(0, 2, 2, QStringLiteral("Tellora"), QStringLiteral("Ben")));
+            continue;
+        }
+        EXPECT_THROW(book.addNote(0, 2, 2, QStringLiteral("Tellora"), QStringLiteral("Ben")),
+            platform::office::DocxProtectedError);
+        EXPECT_THROW(book.deleteNote(0, 3, 1), platform::office::DocxProtectedError);
+        EXPECT_TRUE(book.note(0, 3, 1));
+        EXPECT_TRUE(book.saved());
+        book.save();
+        EXPECT_EQ(office_testing::bytesOf(path), before);
+    }
+}
