@@ -727,6 +727,9 @@ qsizetype pictureEndOf(const QByteArray& jpeg)
 }
 
 std::atomic<ReadObserver> gReadObserver { nullptr };
+std::atomic<WriteObserver> gWriteObserver { nullptr };
+// The turned photo is written in pieces of this size.
+constexpr qsizetype kWrittenPieceBytes = qsizetype(1) << 20;
 
 // Why the file at path cannot be turned before it is opened: a pipe, a device or a folder would
 // keep the turn waiting on whoever is to write to it, or hand it bytes that are no photo's.
@@ -786,15 +789,9 @@ QString rotateJpegFile(const QString& path, bool clockwise)
         PictureFileBytes file(path, {}, PictureFileBytes::Extent::Picture, picture_size::kMaxTurnBytes);
         if (const QString refusal = refusalBeforeTurning(file.bytes()); !refusal.isEmpty())
             return refusal;
-        // Read apart, turned one at a time: a file that does not answer holds up no other turn,
-        // and one photo's coefficients are held at a time.
         PhotoTurnQueue& queue = PhotoTurnQueue::instance();
-        const std::lock_guard oneAtATime(queue.turning());
-        if (!queue.beginWriting())
-            return translate("The program ended before the photo was turned; it was left as it is");
-        const auto writingEnds = qScopeGuard([&queue] { queue.endWriting(); });
         // What follows the picture, as the file holds it, up to the largest a photo may be.
-        const auto copyRest = [&file](Sink& sink) {
+        const auto copyRest = [&file, &queue](Sink& sink) {
             if (file.pictureEnd() < 0)
                 return true;
             std::unique_ptr<char[]> piece(new char[PictureFileBytes::kChunkBytes / 8]);
@@ -814,28 +811,45 @@ QString rotateJpegFile(const QString& path, bool clockwise)
                 }
                 if (!sink.write(piece.get(), size_t(got)))
                     return false;
+                queue.wroteOn();
             }
         };
+        // Read apart, turned one at a time into memory, written apart: a file that does not
+        // answer, as it is read or as its turn is written, holds up no other turn, and one
+        // photo's coefficients are held at a time.
+        MemorySink turned;
         QString refusal;
-        QString writeError;
-        // Beside the photo and renamed over it when complete; a linked photo is turned where it lies.
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        sweepLeftTurns(canonical.isEmpty() ? path : canonical);
-        const bool written = posix_files::replaceContentWith(
-            canonical.isEmpty() ? path : canonical,
-            [&](int fd) {
-                FileSink sink(fd);
-                refusal = turnInto(file.bytes(), clockwise, sink, [&] { return copyRest(sink); });
-                if (refusal.isEmpty())
-                    return true;
-                // The working file goes; the refusal is what the user reads.
-                if (sink.errorNumber() == 0)
-                    errno = EINVAL;
-                return false;
-            },
-            &writeError);
+        {
+            const std::lock_guard oneAtATime(queue.turning());
+            refusal = turnInto(file.bytes(), clockwise, turned, [] { return true; });
+        }
         if (!refusal.isEmpty())
             return refusal;
+        // Beside the photo and renamed over it when complete; a linked photo is turned where it lies.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString target = canonical.isEmpty() ? path : canonical;
+        sweepLeftTurns(target);
+        if (!queue.beginWriting())
+            return translate("The program ended before the photo was turned; it was left as it is");
+        const auto writingEnds = qScopeGuard([&queue] { queue.endWriting(); });
+        QString writeError;
+        const bool written = posix_files::replaceContentWith(
+            target,
+            [&](int fd) {
+                FileSink sink(fd);
+                // In pieces, each one telling the program's end that the writing goes on.
+                const QByteArray& bytes = turned.bytes();
+                for (qsizetype at = 0; at < bytes.size(); at += kWrittenPieceBytes) {
+                    if (const WriteObserver observer = gWriteObserver.load())
+                        observer(path);
+                    if (!sink.write(
+                            bytes.constData() + at, size_t(std::min(kWrittenPieceBytes, bytes.size() - at))))
+                        return false;
+                    queue.wroteOn();
+                }
+                return copyRest(sink);
+            },
+            &writeError);
         if (!written)
             return writeError;
         return {};
@@ -875,6 +889,11 @@ void endTurnsForQuit()
 void setReadObserver(ReadObserver observer)
 {
     gReadObserver.store(observer);
+}
+
+void setWriteObserver(WriteObserver observer)
+{
+    gWriteObserver.store(observer);
 }
 
 } // namespace tellora::lossless_jpeg
