@@ -626,6 +626,19 @@ bool moveMultiPictureIndex(const QByteArray& picture, qint64 turnedHeaderAt, qin
 }
 
 // Checks what the turn of picture costs before anything of it is decoded.
+QString endsEarlyText()
+{
+    return translate("The picture may be damaged: its picture data ends before its last rows "
+                     "(cut short, or its last rows are so even that they take no data, which cannot "
+                     "be told apart); it was not turned, so that nothing of it is lost");
+}
+
+QString endUnclearText()
+{
+    return translate("Where the picture ends in its file cannot be told; it was not turned, so that "
+                     "nothing after it is lost");
+}
+
 QString refusalBeforeTurning(const QByteArray& picture)
 {
     if (!scaled_jpeg::isJpeg(picture))
@@ -633,8 +646,17 @@ QString refusalBeforeTurning(const QByteArray& picture)
     // The turn holds every block of the picture at once.
     if (const auto size = scaled_jpeg::size(picture, false); size && picture_size::tooLarge(*size))
         return picture_size::tooLargeText(*size);
+    // Turned by its blocks or by its mark, a picture is what its markers' walk finds up to its
+    // end-of-image marker, and what follows it is copied as it is: a file whose walk finds no
+    // picture, or no end, is left as it is.
+    const auto layout = jpeg_layout::read(picture);
+    if (!layout)
+        return translate("The file holds no picture (a JPEG start, but no frame or no picture data "
+                         "after it); it was not turned");
+    if (layout->end < 0)
+        return layout->cutShort ? endsEarlyText() : endUnclearText();
     try {
-        picture_size::checkJpeg(picture, picture_size::JpegRead::Turn);
+        picture_size::checkJpeg(*layout, picture.size(), picture_size::JpegRead::Turn);
     } catch (const Exception& e) {
         return e.message();
     }
@@ -645,12 +667,9 @@ QString refusalText(const Turn& turn, const Sink& sink)
 {
     switch (turn.refusal) {
     case Refusal::EndsEarly:
-        return translate("The picture may be damaged: its picture data ends before its last rows "
-                         "(cut short, or its last rows are so even that they take no data, which cannot "
-                         "be told apart); it was not turned, so that nothing of it is lost");
+        return endsEarlyText();
     case Refusal::EndUnclear:
-        return translate("Where the picture ends in its file cannot be told; it was not turned, so that "
-                         "nothing after it is lost");
+        return endUnclearText();
     case Refusal::Damaged:
         return translate("The picture is damaged: its data holds values no photo has; it was not turned, "
                          "so that nothing of it is lost");
