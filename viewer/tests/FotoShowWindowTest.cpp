@@ -725,3 +725,41 @@ TEST_F(FotoShowTest, PlayAllRunsWithFiveSecondsAPhotoUntilStopped)
     ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
     EXPECT_TRUE(window->buttonsEnabled());
 }
+
+// A photo that cannot be shown shows one sentence, the reason, as the shared view draws it: the
+// viewer adds nothing over it.
+TEST(FotoShowPhotoView, APhotoThatCannotBeShownShowsItsReasonAlone)
+{
+    const QString dir
+        = QDir::tempPath() + QStringLiteral("/tellora-unshown-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        { "empty.jpg", QByteArray() },
+        { "text.jpg", "a shopping list, not a picture\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        FotoShowPhotoView viewer;
+        FotoImageView plain;
+        for (FotoImageView* view : { static_cast<FotoImageView*>(&viewer), &plain }) {
+            view->resize(640, 400);
+            view->show();
+        }
+        viewer.setItems({ path });
+        viewer.setCurrentIndex(0);
+        plain.loadAsync(path);
+        ASSERT_TRUE(processEventsUntil([&] { return viewer.failed() && !plain.loadError().isEmpty(); }));
+        const QImage shown = viewer.grab().toImage();
+        saveGrab(viewer, QStringLiteral("FotoShowPhotoView_cannot_be_shown_%1").arg(QLatin1String(c.name)));
+        EXPECT_EQ(shown, plain.grab().toImage()) << "the viewer draws over the reason";
+    }
+    QDir(dir).removeRecursively();
+}
