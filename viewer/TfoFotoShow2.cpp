@@ -814,7 +814,19 @@ bool TfoFotoShow2::eventFilter(QObject* watched, QEvent* e)
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this) {
             auto* key = static_cast<QKeyEvent*>(e);
+            // A key acts on its release only where it was pressed: Return pressed in the title box
+            // stores the title and hides the box, and its release, met where the focus went then,
+            // presses nothing there.
+            const bool firstReceiver = w == QApplication::focusWidget();
+            if (e->type() == QEvent::KeyPress && !key->isAutoRepeat() && firstReceiver) {
+                fKeyPressed = key->key();
+                fKeyPressedIn = w;
+            }
+            const bool releaseOfAnotherPress = e->type() == QEvent::KeyRelease && !key->isAutoRepeat()
+                && firstReceiver && (fKeyPressed != key->key() || fKeyPressedIn != w);
             const FotoShowKeyCommand command = keyCommand(*key);
+            if (command.handled && releaseOfAnotherPress)
+                return true;
             if (command.handled) {
                 // The window acts when the key is released, and the press goes no further: the
                 // focused thumbnail strip does not step on its own, and an edit box gets no

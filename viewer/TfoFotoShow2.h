@@ -157,6 +157,9 @@ private:
     bool fTeaserShowing = false;
     IFotoPlayListPtr fPlayList;
     QPointer<AutoPlayer> fAutoPLayMgr;
+    // The last key pressed without repeat, and the control that had the focus then.
+    int fKeyPressed = 0;
+    QPointer<QWidget> fKeyPressedIn;
     TrayManager* fTrayMgr = nullptr;
     std::unique_ptr<OzColorizeImageList> maskList;
     QRect fLastImageRect;
