@@ -1,5 +1,6 @@
 #pragma once
 
+#include "photos/FotoUtils.h"
 #include "photos/IFotoPlayList.h"
 #include "sounds/AutoPlayer.h"
 #include "sounds/IZavForm.h"
@@ -124,7 +125,10 @@ private:
     TOzSpeedButton* speedButton(QWidget* parent, const char* name, const QImage& picture, int tag);
     void subscribeToSoundMgr();
     void openStartupFile(const QStringList& arguments);
-    static void openPictureFolder(IFotoPlayList& show, const IFileInfoPtr& picture);
+    // The picture's folder is read off the window's thread; its photos join the show at once when
+    // it answers soon, else once it answers (showPictureFolder).
+    void openPictureFolder(const QString& picture);
+    void showPictureFolder(const FotoUtils::PictureFolder& folder, const QString& picture);
     void layoutBottomBar();
     void layoutViews();
     void syncImageView(bool photoView);
