@@ -44,8 +44,14 @@ TEST_P(WindowPlacementOnDesktop, TheFrameWithItsCloseBoxLiesInsideTheWorkArea)
     ASSERT_FALSE(window.empty()) << opening.name << " did not open";
     QRect frame;
     const bool inside = frameComesInside(window, frame);
-    saveScreen(QStringLiteral("Desktop-%1").arg(QLatin1String(opening.name)));
+    saveScreen(QStringLiteral("Desktop-%1-%2x%3")
+                   .arg(QLatin1String(opening.name))
+                   .arg(workArea.width())
+                   .arg(workArea.height()));
     EXPECT_TRUE(inside) << "frame " << describe(frame) << ", work area " << describe(workArea);
+    // Every control of it within reach (a window of this process; another program's by its frame).
+    for (const std::string& control : controlsOutOfReach(window))
+        ADD_FAILURE() << "out of reach: " << control << ", work area " << describe(workArea);
     // The close box in the title bar's right end closes it, as it does any window.
     ASSERT_TRUE(WindowManager::requestClose(window));
     EXPECT_TRUE(processEventsUntil([&] { return !WindowManager::frameOf(window).isValid(); }, 5000))
@@ -113,6 +119,24 @@ const Opening kOpenings[] = {
             head.executeAction(41, false);
             TFoSkinBrowser* browser = head.findChild<TFoSkinBrowser*>();
             return browser ? idOf(*browser) : std::string();
+        } },
+    { "TelloraMainWindow", [](DesktopTest& t) { return idOf(t.openMainWindow()); } },
+    { "ViewerStartedOnAPhoto",
+        [](DesktopTest& t) {
+            const QString photo = t.voice + "/photo.jpg";
+            QImage picture(1600, 1200, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            picture.save(photo);
+            t.program.start(QStringLiteral(TELLORA_ZAVVIEWREC), { photo });
+            std::vector<std::string> windows;
+            if (t.program.waitForStarted(10000))
+                processEventsUntil(
+                    [&] {
+                        windows = WindowManager::windowsOf(t.program.processId());
+                        return !windows.empty();
+                    },
+                    10000);
+            return windows.empty() ? std::string() : windows.front();
         } },
     { "SwfPeekStartedWithoutASize",
         [](DesktopTest& t) {
