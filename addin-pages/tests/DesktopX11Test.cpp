@@ -74,6 +74,21 @@ std::string helpBesideTheHead(DesktopTest& t, const QPoint& headAt)
     return idOf(*help);
 }
 
+// Another program of the suite started as the user starts it: its first window.
+std::string programWindow(DesktopTest& t, const QString& program, const QStringList& arguments)
+{
+    t.program.start(program, arguments);
+    std::vector<std::string> windows;
+    if (t.program.waitForStarted(10000))
+        processEventsUntil(
+            [&] {
+                windows = WindowManager::windowsOf(t.program.processId());
+                return !windows.empty();
+            },
+            10000);
+    return windows.empty() ? std::string() : windows.front();
+}
+
 const Opening kOpenings[] = {
     { "HelpBesideTheRoundHead", [](DesktopTest& t) { return helpBesideTheHead(t, QPoint(240, 100)); } },
     { "RoundHeadsTrayOpenedNearTheBottom",
@@ -127,32 +142,14 @@ const Opening kOpenings[] = {
             QImage picture(1600, 1200, QImage::Format_RGB32);
             picture.fill(Qt::darkCyan);
             picture.save(photo);
-            t.program.start(QStringLiteral(TELLORA_ZAVVIEWREC), { photo });
-            std::vector<std::string> windows;
-            if (t.program.waitForStarted(10000))
-                processEventsUntil(
-                    [&] {
-                        windows = WindowManager::windowsOf(t.program.processId());
-                        return !windows.empty();
-                    },
-                    10000);
-            return windows.empty() ? std::string() : windows.front();
+            return programWindow(t, QStringLiteral(TELLORA_ZAVVIEWREC), { photo });
         } },
     { "SwfPeekStartedWithoutASize",
         [](DesktopTest& t) {
             // A movie of no size given ("0 0") opens 800 x 800 large.
             const QString movie = t.voice + "/missing.swf";
-            t.program.start(
-                QStringLiteral(TELLORA_SWFPEEK), { movie, QStringLiteral("0"), QStringLiteral("0") });
-            std::vector<std::string> windows;
-            if (t.program.waitForStarted(10000))
-                processEventsUntil(
-                    [&] {
-                        windows = WindowManager::windowsOf(t.program.processId());
-                        return !windows.empty();
-                    },
-                    10000);
-            return windows.empty() ? std::string() : windows.front();
+            return programWindow(
+                t, QStringLiteral(TELLORA_SWFPEEK), { movie, QStringLiteral("0"), QStringLiteral("0") });
         } },
 };
 
