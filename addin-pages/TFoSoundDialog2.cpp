@@ -13,6 +13,7 @@
 #include "addin-pages/ZavSpeedMenu.h"
 #include "addin-pages/controls/OzCurvedSlider.h"
 #include "common/AppProps.h"
+#include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/RecorderWindowHooks.h"
 #include "common/Translation.h"
@@ -136,6 +137,12 @@ void TFoSoundDialog2::closeEvent(QCloseEvent* event)
     if (TakeEnding::closeWhenIdle(this)) {
         event->ignore();
         return;
+    }
+    // A title or speaker typed and not confirmed is stored as the window goes.
+    try {
+        commitTitleEdit();
+    } catch (const std::exception& ex) {
+        ErrorHandler::instance().error(ex);
     }
     AppProps::saveXyPosition(this, kPositionKey);
     if (gLiveInstance == this)

@@ -307,7 +307,7 @@ void TfoMainSquare::executeAction(int action, bool async)
         startSoundEditWizard();
         break;
     case ACTION_RECORD_APPEND:
-        if (idle && fPlayList)
+        if (idle && fPlayList && frSoundRec->keepTypedTexts())
             fPlayList->doRecord(true);
         break;
     // Keys reach these while the transport's buttons are locked for the microphone test's take.
@@ -324,7 +324,7 @@ void TfoMainSquare::executeAction(int action, bool async)
             mgr.userStop();
         break;
     case ACTION_RECORD:
-        if (idle && fPlayList)
+        if (idle && fPlayList && frSoundRec->keepTypedTexts())
             fPlayList->doRecord(false);
         break;
     case ACTION_FIRST:
@@ -621,6 +621,12 @@ void TfoMainSquare::updateCaption()
 void TfoMainSquare::closeEvent(QCloseEvent* event)
 {
     if (TakeEnding::closeWhenIdle(this)) {
+        event->ignore();
+        return;
+    }
+    // A title typed and not confirmed is stored as the window goes; the window stays when it
+    // could not be (the user was told why).
+    if (!frSoundRec->keepTypedTexts()) {
         event->ignore();
         return;
     }

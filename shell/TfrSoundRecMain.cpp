@@ -497,6 +497,15 @@ void TfrSoundRecMain::titleEdited(QLineEdit* edit)
         (edit == edTitle ? saveTitle : saveSpeaker)->setVisible(true);
 }
 
+bool TfrSoundRecMain::keepTypedTexts()
+{
+    // Typed but not confirmed: stored as the field is left for Record or the window's close.
+    if (edTitle->isHidden() || (!saveTitle->isVisible() && !saveSpeaker->isVisible()))
+        return true;
+    updateHeader();
+    return edTitle->isHidden();
+}
+
 void TfrSoundRecMain::updateHeader()
 {
     if (!saveTitleAndSpeaker(edTitle->text(), edSpeaker->text()))

@@ -64,6 +64,10 @@ public:
     void rewind();
     // Saves title and speaker into the manager's sound (written to the file only while Idle).
     void updateHeader();
+    // What was typed in title and speaker and not yet saved is saved as updateHeader saves it, as
+    // the user leaves the fields for Record or closes the window; false when it could not be
+    // (the user was told why).
+    bool keepTypedTexts();
 
     OzAudioProgressBar* progressBar() const { return fProgressBar; }
 

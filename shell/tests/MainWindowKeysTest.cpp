@@ -5,6 +5,9 @@
 #include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/tests/TabStops.h"
+#include "sounds/ISoundTrack.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrState.h"
 #include "testing/EventLoopWait.h"
 
 #include <QApplication>
@@ -151,5 +154,45 @@ TEST_F(MainWindowKeysTest, ReturnAndEnterPressTheFocusedTile)
         ASSERT_TRUE(tabTo(edit));
         QTest::keyClick(edit, key, modifiers);
         EXPECT_TRUE(processEventsUntil([&] { return wizards->starts.size() == before + 1; }));
+    }
+}
+
+// A title typed and not confirmed (neither Return nor the save icon) is not thrown away: it is
+// stored as the user leaves the field for Record, or closes the window.
+TEST_F(MainWindowKeysTest, ATitleTypedButNotConfirmedIsStoredByRecordAndByTheClose)
+{
+    enum class Road { Record, Close };
+    const struct {
+        const char* title;
+        Road road;
+    } cases[] = { { "Typed before Record", Road::Record }, { "Typed before the close", Road::Close } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        openActive();
+        const ISoundTrackPtr typedFor = manager().Sound();
+        ASSERT_TRUE(typedFor);
+        QTest::mouseClick(transport().lblTitle, Qt::LeftButton);
+        ASSERT_FALSE(transport().edTitle->isHidden());
+        transport().edTitle->selectAll();
+        QTest::keyClicks(transport().edTitle, QString::fromLatin1(c.title));
+        if (c.road == Road::Record) {
+            QTest::mouseClick(transport().btnRecord, Qt::LeftButton);
+            ASSERT_TRUE(
+                processEventsUntil([&] { return manager().State() && manager().State()->isInTake(); }));
+        } else {
+            window->close();
+        }
+        EXPECT_EQ(typedFor->getTitle(), QString::fromLatin1(c.title));
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string()
+                                                         : reports.front().text.toStdString());
+        if (c.road == Road::Record) {
+            ASSERT_TRUE(processEventsUntil([&] { return transport().btnPauseRec->isEnabled(); }));
+            QTest::mouseClick(transport().btnStop, Qt::LeftButton);
+            ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+        } else {
+            EXPECT_TRUE(transport().edTitle->isHidden());
+        }
+        reports.clear();
+        window.reset();
     }
 }
