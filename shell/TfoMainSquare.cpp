@@ -75,6 +75,9 @@ QLabel* panelHeader(QWidget* parent, const char* name)
     pal.setColor(QPalette::WindowText, Qt::white);
     header->setPalette(pal);
     header->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, so that every panel opens by keys; it shows when it has them.
+    header->setFocusPolicy(Qt::TabFocus);
+    header->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted white; }"));
     return header;
 }
 
@@ -236,6 +239,8 @@ void TfoMainSquare::setPlayList(const IPlaylistPtr& value)
 void TfoMainSquare::translate()
 {
     panFiles->setText(isAddInVariant() ? QString() : QLatin1Char(' ') + tellora::translate("Files"));
+    // In the add-in the Files header is a blank strip that opens nothing.
+    panFiles->setFocusPolicy(isAddInVariant() ? Qt::NoFocus : Qt::TabFocus);
     panTranscribe->setText(QLatin1Char(' ') + tellora::translate("Transcribe"));
     lblFilesExpand->setVisible(!isAddInVariant());
     for (auto [header, arrow] :
@@ -465,6 +470,17 @@ bool TfoMainSquare::event(QEvent* e)
 
 bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
 {
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+        && (watched == panFiles || watched == panTranscribe)) {
+        // A panel's header, reached by Tab, opens and closes its panel by Space, Return or Enter,
+        // as a click does.
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (e->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+                reportFailures([&] { togglePanel(watched == panFiles); });
+            return true;
+        }
+    }
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && isActiveWindow()) {

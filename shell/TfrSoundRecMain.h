@@ -84,6 +84,11 @@ private:
     void placeBottomAnchored();
     void applyLayout(bool twoRow);
     void titleEdited(QLineEdit* edit);
+    // The title fields opened by the user (a click on the title, the speaker or the pencil, or
+    // the pencil's keys), the keys in typedInto.
+    void openTitleFields(QLineEdit* typedInto);
+    // After the fields close: the keys where they were before the fields opened, or on the pencil.
+    void giveFocusBack();
 
     friend class TransportFrameTest;
 
@@ -117,6 +122,8 @@ private:
     OzAudioProgressBar* fProgressBar = nullptr;
     bool fTwoRowMode = true;
     bool fIgnoreTitleChange = false;
+    // Where the keys were when the title fields opened.
+    QPointer<QWidget> fFocusBeforeEdit;
     // The sound the header shows (null: none), so that a change of the manager's current sound
     // outside a take reaches the header too.
     std::weak_ptr<ISoundTrack> fShownSound;

@@ -11,6 +11,8 @@
 #include "testing/EventLoopWait.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -195,4 +197,39 @@ TEST_F(MainWindowKeysTest, ATitleTypedButNotConfirmedIsStoredByRecordAndByTheClo
         reports.clear();
         window.reset();
     }
+}
+
+// By keys alone: Tab reaches the Files and Transcribe headers, and Space or Return opens their
+// panels; Tab reaches the pencil, whose Space opens the title field; after Return stores the
+// title, the keys are back on the pencil, where they were, so that a Space that follows opens no
+// tile's dialog.
+TEST_F(MainWindowKeysTest, EveryPanelAndTheTitleOpenByKeysAndTheKeysComeBackAfterTheTitle)
+{
+    openActive();
+    for (QLabel* header : { window->filesHeader(), window->transcribeHeader() }) {
+        SCOPED_TRACE(header->objectName().toStdString());
+        const QSize before = window->size();
+        ASSERT_TRUE(tabTo(header)) << "Tab never reaches the header";
+        QTest::keyClick(header, Qt::Key_Space);
+        EXPECT_TRUE(processEventsUntil([&] { return window->size() != before; })) << "the panel did not open";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(processEventsUntil([&] { return window->size() == before; }))
+            << "the panel did not close";
+    }
+    QLabel* pencil = transport().findChild<QLabel*>(QStringLiteral("imgEdit"));
+    ASSERT_TRUE(pencil);
+    ASSERT_TRUE(tabTo(pencil));
+    QTest::keyClick(pencil, Qt::Key_Space);
+    ASSERT_FALSE(transport().edTitle->isHidden());
+    ASSERT_EQ(QApplication::focusWidget(), transport().edTitle);
+    transport().edTitle->selectAll();
+    QTest::keyClicks(transport().edTitle, QStringLiteral("By keys"));
+    QTest::keyClick(transport().edTitle, Qt::Key_Return);
+    EXPECT_EQ(manager().Sound()->getTitle(), QStringLiteral("By keys"));
+    EXPECT_EQ(QApplication::focusWidget(), pencil) << nameOf(QApplication::focusWidget()).toStdString();
+    // Space there opens the field again, and no tile's dialog.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(transport().edTitle->isHidden());
+    EXPECT_TRUE(wizards->starts.empty());
+    EXPECT_TRUE(dialogs->opensAsked.empty());
 }
