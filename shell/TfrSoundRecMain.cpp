@@ -443,11 +443,9 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         big.setPixelSize(17); // 13 points
         lblTitle->setFont(big);
         const QString title = sound->getTitle();
-        lblTitle->setText(title.isEmpty() ? translate("(untitled)") : title);
-        lblTitle->adjustSize();
+        showElided(lblTitle, title.isEmpty() ? translate("(untitled)") : title, titleRoom());
         lblTitle->move(30, fBottomAnchored[lblTitle].y() + height() - kDesignHeight - 4);
-        lblSpeaker->setText(sound->getAuthor());
-        lblSpeaker->adjustSize();
+        showElided(lblSpeaker, sound->getAuthor(), titleRoom());
         lblEndEditing->hide();
         imgEdit->move(lblTitle->geometry().right() + 1 + 4, lblTitle->y() + (lblTitle->height() - 15) / 2);
         imgEdit->setVisible(titleEditOffered());
@@ -479,6 +477,28 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         lblPosition->show();
     }
     lblSpeaker->move(lblTitle->x(), lblSpeaker->y());
+}
+
+int TfrSoundRecMain::titleRoom() const
+{
+    // Up to the time's digits (right-aligned in their label, as wide as those of a sound of up to
+    // 99 minutes), less the pencil after the title and the gaps around it.
+    static constexpr int kGap = 4;
+    const QFontMetrics time = lblPosition->fontMetrics();
+    const int timeWidth = std::max(
+        time.horizontalAdvance(lblPosition->text()), time.horizontalAdvance(QStringLiteral("00:00/00:00")));
+    const int timeLeft = std::min(width(), lblPosition->x() + lblPosition->width()) - timeWidth;
+    return std::max(0, timeLeft - kGap - imgEdit->width() - kGap - 30);
+}
+
+void TfrSoundRecMain::showElided(QLabel* label, const QString& text, int room)
+{
+    // A text too long for its room ends in an ellipsis, and its tooltip holds all of it.
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, room);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+    label->adjustSize();
+    label->resize(std::min(label->width(), room), label->height());
 }
 
 bool TfrSoundRecMain::titleEditOffered() const

@@ -89,6 +89,9 @@ private:
     void openTitleFields(QLineEdit* typedInto);
     // After the fields close: the keys where they were before the fields opened, or on the pencil.
     void giveFocusBack();
+    // The room of the title line from its left edge to the time, less the pencil.
+    int titleRoom() const;
+    static void showElided(QLabel* label, const QString& text, int room);
 
     friend class TransportFrameTest;
 
