@@ -385,6 +385,7 @@ void TfoMainSquare::startSoundEditWizard()
     start.variant = wpDontCare;
     start.firstStep = QStringLiteral("TStepSoundEdit");
     start.sounds = { sound };
+    fFolderMayChangeByWizard = true;
     WizardLauncher::instance()->startWizard(start);
 }
 
@@ -417,6 +418,7 @@ void TfoMainSquare::startShareWizard(int action)
     }
     if (ISoundTrackPtr sound = getSound())
         start.sounds = { sound };
+    fFolderMayChangeByWizard = true;
     WizardLauncher::instance()->startWizard(start);
 }
 
@@ -438,6 +440,17 @@ void TfoMainSquare::deleteSelectedInList()
 bool TfoMainSquare::event(QEvent* e)
 {
     const int type = static_cast<int>(e->type());
+    if (e->type() == QEvent::WindowActivate && fFolderMayChangeByWizard) {
+        // Back from the wizards it started (a copy exported into the voice folder, a sound edited):
+        // the list shows the folder as it is now, once none of them is open any more.
+        const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        const bool wizardOpen = std::any_of(children.begin(), children.end(),
+            [](const QWidget* child) { return child->isWindow() && child->isVisible(); });
+        if (!wizardOpen) {
+            fFolderMayChangeByWizard = false;
+            showFolderAsItIs();
+        }
+    }
     if (type == WM_EXECUTE_ACTION) {
         executeAction(static_cast<int>(static_cast<WindowMessageEvent*>(e)->WParam()), false);
         return true;
