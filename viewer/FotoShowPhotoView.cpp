@@ -2,8 +2,6 @@
 
 #include <QPainter>
 
-#include <utility>
-
 namespace tellora {
 
 FotoShowPhotoView::FotoShowPhotoView(QWidget* parent)
@@ -14,8 +12,6 @@ FotoShowPhotoView::FotoShowPhotoView(QWidget* parent)
         if (button == Qt::LeftButton)
             emit leftButtonReleased(pos);
     });
-    // A first photo that cannot be had holds back no read ahead.
-    connect(this, &FotoImageView::pictureFailed, this, [this] { readAheadAfterFirst(); });
 }
 
 void FotoShowPhotoView::setItems(const QStringList& files)
@@ -32,20 +28,8 @@ void FotoShowPhotoView::setCurrentIndex(int index)
     const QString file = fCurrent >= 0 ? fItems[fCurrent] : QString();
     if (file != fileName())
         loadAsync(file);
-    // The next two photos wait in the cache, so stepping on shows them at once. The first photo
-    // comes alone: its read and decode share neither the disk nor the memory with theirs.
-    const QStringList next = fItems.mid(fCurrent + 1, fCurrent >= 0 ? 2 : 0);
-    if (!fFirstShown)
-        fReadAheadAfterFirst = next;
-    else
-        preload(next);
-}
-
-void FotoShowPhotoView::readAheadAfterFirst()
-{
-    if (std::exchange(fFirstShown, true))
-        return;
-    preload(std::exchange(fReadAheadAfterFirst, {}));
+    // The next two photos wait in the cache, so stepping on shows them at once.
+    preload(fItems.mid(fCurrent + 1, fCurrent >= 0 ? 2 : 0));
 }
 
 void FotoShowPhotoView::setDrawCross(bool value)
@@ -62,10 +46,6 @@ void FotoShowPhotoView::drawOverlay(QPainter& painter)
     const QRect drawn = pictureRect();
     if (!hasPicture() || drawn.isEmpty())
         return;
-    // The first photo is on the screen: the photos after it may be read now.
-    if (!fFirstShown)
-        QMetaObject::invokeMethod(
-            this, [this] { readAheadAfterFirst(); }, Qt::QueuedConnection);
     if (fAfterDraw)
         fAfterDraw(drawn);
     if (fDrawCross)

@@ -10,9 +10,9 @@ namespace tellora {
 
 // The viewer's large photo: the shared image view holding the show's photos as a list of files,
 // item i showing the photo of the show's item i, with the two photos after the shown one read
-// ahead (once the first photo is drawn, so that the first comes alone). After the photo is drawn the window
-// learns where it went, and the red cross marks its top-right corner (the remove mark). A photo that cannot
-// be decoded leaves the area empty but for the reason the view gives.
+// ahead. After the photo is drawn the window learns where it went, and the red cross marks its
+// top-right corner (the remove mark). A photo that cannot be decoded leaves the area empty but
+// for the reason the view gives.
 class TELLORA_VIEWER_EXPORT FotoShowPhotoView : public FotoImageView {
     Q_OBJECT
 public:
@@ -37,17 +37,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Once the first photo is drawn (or cannot be), the photos after it are read ahead: read
-    // beside it, they would hold up its decoding and add their memory to its peak.
-    void readAheadAfterFirst();
-
     QStringList fItems;
     int fCurrent = -1;
     bool fDrawCross = true;
     std::function<void(const QRect&)> fAfterDraw;
-    // Whether the first photo was drawn (or failed); until then, the photos to read ahead.
-    bool fFirstShown = false;
-    QStringList fReadAheadAfterFirst;
 };
 
 } // namespace tellora
