@@ -32,9 +32,11 @@ namespace {
 // read in a fraction of it, and the show is whole at once.
 constexpr std::chrono::milliseconds kFolderWait { 1000 };
 
+} // namespace
+
 // A picture folder's reading, shared by the thread that reads it and the window that waits; shown
 // once, by whichever of the two comes first.
-struct FolderReading {
+struct TfoFotoShow2::FolderReading {
     std::mutex mutex;
     std::condition_variable done;
     bool ended = false;
@@ -49,8 +51,6 @@ struct FolderReading {
         return ended && !std::exchange(taken, true);
     }
 };
-
-} // namespace
 
 void TfoFotoShow2::openStartupFile(const QStringList& arguments)
 {
@@ -70,28 +70,20 @@ void TfoFotoShow2::openStartupFile(const QStringList& arguments)
         show = FotoPlayList2::create(nullptr, false);
         show->setXmlFile(nullptr);
     }
-    setPlayList(show);
     // A picture opens with its folder; anything else opens an empty show.
     if (file && file->Extension().compare(u".zav", Qt::CaseInsensitive) != 0 && isImageFile(file))
-        openPictureFolder(file->FullName());
+        openPictureFolder(*show, file->FullName());
+    setPlayList(show);
     refresh();
 }
 
-void TfoFotoShow2::openPictureFolder(const QString& picture)
+void TfoFotoShow2::openPictureFolder(IFotoPlayList& show, const QString& picture)
 {
     auto reading = std::make_shared<FolderReading>();
-    QPointer<TfoFotoShow2> window(this);
-    const auto show = [reading, picture, window] {
-        if (!window || window->fDestroying || !reading->take())
-            return;
-        if (reading->folder)
-            window->showPictureFolder(*reading->folder, picture);
-        else
-            ErrorHandler::instance().error(reading->failure);
-    };
     // Detached: a thread waiting on a share that does not answer holds up nothing, not even the
-    // program's end.
-    std::thread([reading, picture, show] {
+    // program's end. A folder that answers late fills the show the window shows by then.
+    QPointer<TfoFotoShow2> window(this);
+    std::thread([reading, picture, window] {
         std::optional<FotoUtils::PictureFolder> folder;
         QString failure;
         try {
@@ -106,34 +98,45 @@ void TfoFotoShow2::openPictureFolder(const QString& picture)
             reading->ended = true;
         }
         reading->done.notify_all();
-        QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [reading, picture, window] {
+                if (!window || window->fDestroying || !window->fPlayList || !reading->take())
+                    return;
+                window->showPictureFolder(*window->fPlayList, *reading, picture);
+                window->refresh();
+            },
+            Qt::QueuedConnection);
     }).detach();
     // Most folders answer at once: the show is whole as the window first shows.
     {
         std::unique_lock lock(reading->mutex);
         reading->done.wait_for(lock, kFolderWait, [&] { return reading->ended; });
     }
-    show();
+    if (reading->take())
+        showPictureFolder(show, *reading, picture);
 }
 
 // The show holds the photos of the picture's folder, in name order, with that one selected.
-void TfoFotoShow2::showPictureFolder(const FotoUtils::PictureFolder& folder, const QString& picture)
+void TfoFotoShow2::showPictureFolder(
+    IFotoPlayList& show, const FolderReading& reading, const QString& picture)
 {
-    if (!fPlayList)
+    if (!reading.folder) {
+        ErrorHandler::instance().error(reading.failure);
         return;
+    }
     std::vector<IFileInfoPtr> photos;
-    for (const QString& path : folder.photos)
+    for (const QString& path : reading.folder->photos)
         photos.push_back(FileInfo::create(path));
-    fPlayList->addPhotosOfFolder(photos, folder.names, FileInfo::create(folder.showFile));
+    show.addPhotosOfFolder(photos, reading.folder->names, FileInfo::create(reading.folder->showFile));
     const QString wanted = QFileInfo(picture).absoluteFilePath();
-    for (int i = 0; i < fPlayList->Count(); ++i) {
-        const ISoundTrackPtr item = fPlayList->getItem(i);
+    for (int i = 0; i < show.Count(); ++i) {
+        const ISoundTrackPtr item = show.getItem(i);
         const SoundAttachment* attachment = item ? item->getAttachment() : nullptr;
         const IFileInfoPtr photo = attachment ? attachment->getImage(0) : nullptr;
         if (photo && photo->FullName() == wanted)
-            fPlayList->setSelectedIndex(i);
+            show.setSelectedIndex(i);
     }
-    refresh();
 }
 
 } // namespace tellora

@@ -125,10 +125,11 @@ private:
     TOzSpeedButton* speedButton(QWidget* parent, const char* name, const QImage& picture, int tag);
     void subscribeToSoundMgr();
     void openStartupFile(const QStringList& arguments);
-    // The picture's folder is read off the window's thread; its photos join the show at once when
-    // it answers soon, else once it answers (showPictureFolder).
-    void openPictureFolder(const QString& picture);
-    void showPictureFolder(const FotoUtils::PictureFolder& folder, const QString& picture);
+    // The picture's folder is read off the window's thread; its photos join show at once when it
+    // answers soon, else the window's show once it answers (showPictureFolder).
+    struct FolderReading;
+    void openPictureFolder(IFotoPlayList& show, const QString& picture);
+    void showPictureFolder(IFotoPlayList& show, const FolderReading& reading, const QString& picture);
     void layoutBottomBar();
     void layoutViews();
     void syncImageView(bool photoView);
