@@ -318,6 +318,8 @@ void SoundDialogActions::runAction(int action)
         SoundMgr::getInstance().userStop();
         break;
     case 83:
+        // A title typed and not confirmed is stored before the take, as a click on Record does.
+        fWindow.commitTitleEdit();
         if (playList)
             playList->doRecord(false);
         break;

@@ -60,6 +60,8 @@ public:
             const int marker = nextMarker();
             if (marker == kEoi)
                 fLayout.end = fAt;
+            if (marker < 0)
+                fLayout.cutShort = true;
             if (marker < 0 || marker == kEoi)
                 break;
             if (marker == kSoi)
@@ -78,7 +80,7 @@ public:
                 if (!sawFrame || !readScanHeader())
                     break;
                 readCodedData();
-                continue;
+                continue; // the data's end in a scan is met as the next marker
             }
             if (!skipSegment())
                 break;

@@ -36,6 +36,10 @@ struct TELLORA_COMMON_EXPORT Layout {
     // Where the picture ends: just past its end-of-image marker, where whatever a camera or an
     // editor appends begins (a motion photo's video, previews); -1 when the data ends first.
     qint64 end = -1;
+    // Without an end: whether the data ran out (a picture cut short) rather than the walk meeting
+    // something no decoder reads on (a marker that is none of a picture's, a segment longer than
+    // the data).
+    bool cutShort = false;
 
     // Every coefficient of the picture is held from the first scan to the last.
     bool holdsEveryCoefficient() const

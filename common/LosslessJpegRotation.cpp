@@ -626,6 +626,19 @@ bool moveMultiPictureIndex(const QByteArray& picture, qint64 turnedHeaderAt, qin
 }
 
 // Checks what the turn of picture costs before anything of it is decoded.
+QString endsEarlyText()
+{
+    return translate("The picture may be damaged: its picture data ends before its last rows "
+                     "(cut short, or its last rows are so even that they take no data, which cannot "
+                     "be told apart); it was not turned, so that nothing of it is lost");
+}
+
+QString endUnclearText()
+{
+    return translate("Where the picture ends in its file cannot be told; it was not turned, so that "
+                     "nothing after it is lost");
+}
+
 QString refusalBeforeTurning(const QByteArray& picture)
 {
     if (!scaled_jpeg::isJpeg(picture))
@@ -633,8 +646,17 @@ QString refusalBeforeTurning(const QByteArray& picture)
     // The turn holds every block of the picture at once.
     if (const auto size = scaled_jpeg::size(picture, false); size && picture_size::tooLarge(*size))
         return picture_size::tooLargeText(*size);
+    // Turned by its blocks or by its mark, a picture is what its markers' walk finds up to its
+    // end-of-image marker, and what follows it is copied as it is: a file whose walk finds no
+    // picture, or no end, is left as it is.
+    const auto layout = jpeg_layout::read(picture);
+    if (!layout)
+        return translate("The file holds no picture (a JPEG start, but no frame or no picture data "
+                         "after it); it was not turned");
+    if (layout->end < 0)
+        return layout->cutShort ? endsEarlyText() : endUnclearText();
     try {
-        picture_size::checkJpeg(picture, picture_size::JpegRead::Turn);
+        picture_size::checkJpeg(*layout, picture.size(), picture_size::JpegRead::Turn);
     } catch (const Exception& e) {
         return e.message();
     }
@@ -645,12 +667,9 @@ QString refusalText(const Turn& turn, const Sink& sink)
 {
     switch (turn.refusal) {
     case Refusal::EndsEarly:
-        return translate("The picture may be damaged: its picture data ends before its last rows "
-                         "(cut short, or its last rows are so even that they take no data, which cannot "
-                         "be told apart); it was not turned, so that nothing of it is lost");
+        return endsEarlyText();
     case Refusal::EndUnclear:
-        return translate("Where the picture ends in its file cannot be told; it was not turned, so that "
-                         "nothing after it is lost");
+        return endUnclearText();
     case Refusal::Damaged:
         return translate("The picture is damaged: its data holds values no photo has; it was not turned, "
                          "so that nothing of it is lost");
@@ -727,6 +746,9 @@ qsizetype pictureEndOf(const QByteArray& jpeg)
 }
 
 std::atomic<ReadObserver> gReadObserver { nullptr };
+std::atomic<WriteObserver> gWriteObserver { nullptr };
+// The turned photo is written in pieces of this size.
+constexpr qsizetype kWrittenPieceBytes = qsizetype(1) << 20;
 
 // Why the file at path cannot be turned before it is opened: a pipe, a device or a folder would
 // keep the turn waiting on whoever is to write to it, or hand it bytes that are no photo's.
@@ -786,15 +808,9 @@ QString rotateJpegFile(const QString& path, bool clockwise)
         PictureFileBytes file(path, {}, PictureFileBytes::Extent::Picture, picture_size::kMaxTurnBytes);
         if (const QString refusal = refusalBeforeTurning(file.bytes()); !refusal.isEmpty())
             return refusal;
-        // Read apart, turned one at a time: a file that does not answer holds up no other turn,
-        // and one photo's coefficients are held at a time.
         PhotoTurnQueue& queue = PhotoTurnQueue::instance();
-        const std::lock_guard oneAtATime(queue.turning());
-        if (!queue.beginWriting())
-            return translate("The program ended before the photo was turned; it was left as it is");
-        const auto writingEnds = qScopeGuard([&queue] { queue.endWriting(); });
         // What follows the picture, as the file holds it, up to the largest a photo may be.
-        const auto copyRest = [&file](Sink& sink) {
+        const auto copyRest = [&file, &queue](Sink& sink) {
             if (file.pictureEnd() < 0)
                 return true;
             std::unique_ptr<char[]> piece(new char[PictureFileBytes::kChunkBytes / 8]);
@@ -814,28 +830,45 @@ QString rotateJpegFile(const QString& path, bool clockwise)
                 }
                 if (!sink.write(piece.get(), size_t(got)))
                     return false;
+                queue.wroteOn();
             }
         };
+        // Read apart, turned one at a time into memory, written apart: a file that does not
+        // answer, as it is read or as its turn is written, holds up no other turn, and one
+        // photo's coefficients are held at a time.
+        MemorySink turned;
         QString refusal;
-        QString writeError;
-        // Beside the photo and renamed over it when complete; a linked photo is turned where it lies.
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        sweepLeftTurns(canonical.isEmpty() ? path : canonical);
-        const bool written = posix_files::replaceContentWith(
-            canonical.isEmpty() ? path : canonical,
-            [&](int fd) {
-                FileSink sink(fd);
-                refusal = turnInto(file.bytes(), clockwise, sink, [&] { return copyRest(sink); });
-                if (refusal.isEmpty())
-                    return true;
-                // The working file goes; the refusal is what the user reads.
-                if (sink.errorNumber() == 0)
-                    errno = EINVAL;
-                return false;
-            },
-            &writeError);
+        {
+            const std::lock_guard oneAtATime(queue.turning());
+            refusal = turnInto(file.bytes(), clockwise, turned, [] { return true; });
+        }
         if (!refusal.isEmpty())
             return refusal;
+        // Beside the photo and renamed over it when complete; a linked photo is turned where it lies.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString target = canonical.isEmpty() ? path : canonical;
+        sweepLeftTurns(target);
+        if (!queue.beginWriting())
+            return translate("The program ended before the photo was turned; it was left as it is");
+        const auto writingEnds = qScopeGuard([&queue] { queue.endWriting(); });
+        QString writeError;
+        const bool written = posix_files::replaceContentWith(
+            target,
+            [&](int fd) {
+                FileSink sink(fd);
+                // In pieces, each one telling the program's end that the writing goes on.
+                const QByteArray& bytes = turned.bytes();
+                for (qsizetype at = 0; at < bytes.size(); at += kWrittenPieceBytes) {
+                    if (const WriteObserver observer = gWriteObserver.load())
+                        observer(path);
+                    if (!sink.write(
+                            bytes.constData() + at, size_t(std::min(kWrittenPieceBytes, bytes.size() - at))))
+                        return false;
+                    queue.wroteOn();
+                }
+                return copyRest(sink);
+            },
+            &writeError);
         if (!written)
             return writeError;
         return {};
@@ -875,6 +908,11 @@ void endTurnsForQuit()
 void setReadObserver(ReadObserver observer)
 {
     gReadObserver.store(observer);
+}
+
+void setWriteObserver(WriteObserver observer)
+{
+    gWriteObserver.store(observer);
 }
 
 } // namespace tellora::lossless_jpeg

@@ -34,7 +34,8 @@ TELLORA_COMMON_EXPORT QByteArray rotateJpegData(
     const QByteArray& jpeg, bool clockwise, QString* error = nullptr);
 
 // Turns the JPEG file at path in place. The picture is read within the bounds of a turn
-// (picture_size::kMaxTurnBytes with its coefficients), what follows it is copied piece by piece;
+// (picture_size::kMaxTurnBytes with its coefficients) and turned in memory, what follows it is
+// copied piece by piece;
 // the turned photo is written to a new file beside it and renamed over it only once complete, so
 // a failure leaves the photo byte for byte as it was. Answers an empty text on success, else what
 // went wrong (for the user and the log).
@@ -51,13 +52,18 @@ TELLORA_COMMON_EXPORT void rotateJpegFileAsync(
 TELLORA_COMMON_EXPORT void waitForTurns();
 
 // What a program that ends does (on its application's aboutToQuit, by itself): the turns writing
-// their photo are let end, so that each photo is either turned or as it was, and no other starts
-// writing meanwhile; a turn waiting on a file that does not answer is not waited for.
+// their photo are let end while their writing goes on, so that each photo is either turned or as
+// it was, and no other starts writing meanwhile; a turn waiting on a file that does not answer,
+// to read it or to write it, is not waited for (a moment at most).
 TELLORA_COMMON_EXPORT void endTurnsForQuit();
 
 // For tests: called on a turn's thread with the photo's path just before the photo is read, as a
 // share that stops answering would hold the turn there.
 using ReadObserver = void (*)(const QString& path);
 TELLORA_COMMON_EXPORT void setReadObserver(ReadObserver observer);
+// For tests: called on a turn's thread with the photo's path before each piece of its turn is
+// written, as a share that stops answering mid-write would hold the turn there.
+using WriteObserver = void (*)(const QString& path);
+TELLORA_COMMON_EXPORT void setWriteObserver(WriteObserver observer);
 
 } // namespace tellora::lossless_jpeg

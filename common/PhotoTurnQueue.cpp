@@ -1,6 +1,7 @@
 #include "common/PhotoTurnQueue.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 
 namespace tellora::lossless_jpeg {
@@ -10,6 +11,9 @@ namespace {
 // Threads enough that files which do not answer leave room for the others.
 constexpr int kTurnThreads = 16;
 constexpr std::chrono::seconds kLongestWriteAtQuit { 30 };
+// How long a writing turn may go without a piece written before a program that ends stops
+// waiting for it: a piece of a local photo takes a fraction of this even on a busy disk.
+constexpr std::chrono::milliseconds kLongestQuietWrite { 1000 };
 
 } // namespace
 
@@ -60,7 +64,17 @@ bool PhotoTurnQueue::beginWriting()
     if (fEnding)
         return false;
     ++fWriting;
+    fLastWritten = std::chrono::steady_clock::now();
     return true;
+}
+
+void PhotoTurnQueue::wroteOn()
+{
+    {
+        std::lock_guard lock(fMutex);
+        fLastWritten = std::chrono::steady_clock::now();
+    }
+    fChanged.notify_all();
 }
 
 void PhotoTurnQueue::endWriting()
@@ -76,7 +90,13 @@ void PhotoTurnQueue::endForQuit()
 {
     std::unique_lock lock(fMutex);
     fEnding = true;
-    fChanged.wait_for(lock, kLongestWriteAtQuit, [this] { return fWriting == 0; });
+    const auto latest = std::chrono::steady_clock::now() + kLongestWriteAtQuit;
+    while (fWriting > 0) {
+        const auto until = std::min(latest, fLastWritten + kLongestQuietWrite);
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        fChanged.wait_until(lock, until);
+    }
     // An event loop may run again after it ended (a test's, a dialog's): turns go on then.
     fEnding = false;
 }

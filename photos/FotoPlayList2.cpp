@@ -292,11 +292,22 @@ void FotoPlayList2::addSoundsAndImagesFromFolder(const std::vector<IFileInfoPtr>
     if (imageFiles.empty())
         return;
     const IFileInfoPtr first = imageFiles.front();
-    if (!fXmlFile)
-        fXmlFile = FotoUtils::createShowFile(first);
-    const IDirectoryInfoPtr folder = first->Directory();
     QStringList names;
-    folder->getFileNames(QStringLiteral("*.*"), names, true);
+    first->Directory()->getFileNames(QStringLiteral("*.*"), names, true);
+    addPhotosOfFolder(imageFiles, names, fXmlFile ? nullptr : FotoUtils::createShowFile(first));
+}
+
+void FotoPlayList2::addPhotosOfFolder(
+    const std::vector<IFileInfoPtr>& imageFiles, const QStringList& names, const IFileInfoPtr& newShowFile)
+{
+    if (imageFiles.empty())
+        return;
+    const IFileInfoPtr first = imageFiles.front();
+    if (!fXmlFile) {
+        fXmlFile = newShowFile;
+        fXmlFileStored = false;
+    }
+    const IDirectoryInfoPtr folder = first->Directory();
 
     SoundTrackList added;
     QStringList taken;
@@ -338,6 +349,7 @@ void FotoPlayList2::loadFromXmlContainer(const IFileInfoPtr& xmlFile)
         fTemporary = false;
         setRecordEnabled(true);
         fXmlFile = xmlFile;
+        fXmlFileStored = true;
         fList = std::move(sounds);
         fSelectedIndex = fList.empty() ? -1 : 0;
     }
@@ -366,6 +378,7 @@ void FotoPlayList2::loadArchive(const IFileInfoPtr& archiveFile)
         // Nothing is recorded before the show is there; then where the archive can be saved.
         setRecordEnabled(false);
         fXmlFile = archiveFile;
+        fXmlFileStored = true;
         fSelectedIndex = -1;
     }
     fireContentChange();
@@ -593,6 +606,7 @@ void FotoPlayList2::save()
             return;
         }
         FotoUtils::setMostRecentFotoFile(fXmlFile);
+        fXmlFileStored = true;
     }
     fNeedToSave = false;
 }
@@ -618,7 +632,7 @@ void FotoPlayList2::askToSave()
 {
     if (!fNeedToSave || !fXmlFile)
         return;
-    if (fXmlFile->Exists()) {
+    if (fXmlFileStored) {
         const DialogButton answer = UserDialogs::instance()->askQuestion(MessageKind::Warning,
             translate("Changes to your Audio-Show have not been saved. Do you want to save the changes?"),
             { DialogButton::Yes, DialogButton::No }, DialogButton::Yes);

@@ -70,6 +70,8 @@ public:
 
     // --- IFotoPlayList
     void addSoundsAndImagesFromFolder(const std::vector<IFileInfoPtr>& imageFiles) override;
+    void addPhotosOfFolder(const std::vector<IFileInfoPtr>& imageFiles, const QStringList& namesInFolder,
+        const IFileInfoPtr& newShowFile) override;
     void loadFromXmlContainer(const IFileInfoPtr& xmlFile) override;
     IFileInfoPtr getXmlFile() override { return fXmlFile; }
     void setXmlFile(const IFileInfoPtr& value) override;
@@ -165,6 +167,10 @@ private:
     IFileInfoPtr fXmlFile;
     bool fPauseListeners = false;
     bool fNeedToSave = false;
+    // Whether fXmlFile was read or written: a show file the show only named (a new show's) is not
+    // there, and closing asks for a name for it; known without a file call, so that the close's
+    // question never waits on a share that stopped answering.
+    bool fXmlFileStored = false;
     // The first loading reads the document confined to its folder (a show made temporary
     // from an archive unpacked elsewhere); files loaded later are judged by themselves.
     bool fConfined = false;

@@ -5,6 +5,9 @@
 #include "common/RegistryKey.h"
 #include "common/SoundFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace tellora {
 
 namespace {
@@ -62,6 +65,23 @@ IFileInfoPtr FotoUtils::createShowFile(const IFileInfoPtr& firstPhoto)
 {
     return firstPhoto->Directory()->nextSequentialFilename(
         QStringLiteral("audio-show"), QStringLiteral(".zav"), QString());
+}
+
+FotoUtils::PictureFolder FotoUtils::readPictureFolder(const QString& picture)
+{
+    PictureFolder folder;
+    const QFileInfo named(picture);
+    for (const QFileInfo& entry :
+        named.absoluteDir().entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        if (isPhotoFile(FileInfo::create(entry.absoluteFilePath())))
+            folder.photos << entry.absoluteFilePath();
+    }
+    if (!folder.photos.contains(named.absoluteFilePath()))
+        folder.photos.prepend(named.absoluteFilePath());
+    const IFileInfoPtr first = FileInfo::create(named.absoluteFilePath());
+    first->Directory()->getFileNames(QStringLiteral("*.*"), folder.names, true);
+    folder.showFile = createShowFile(first)->FullName();
+    return folder;
 }
 
 } // namespace tellora

@@ -33,6 +33,17 @@ public:
     // The show file for photos added to a show without one: the first free name of
     // audio-show.zav, audio-show1.zav, ... in the photo's folder (not written).
     static IFileInfoPtr createShowFile(const IFileInfoPtr& firstPhoto);
+
+    // What a show started on a picture takes of the picture's folder: its photos in name order
+    // (the picture among them, first when the folder does not list it), the names of every file
+    // in it (where the comments are found) and the show file of a new show there. Reads the
+    // folder: for a thread that may wait on it, never the window's.
+    struct PictureFolder {
+        QStringList photos;
+        QStringList names;
+        QString showFile;
+    };
+    static PictureFolder readPictureFolder(const QString& picture);
 };
 
 } // namespace tellora

@@ -22,6 +22,12 @@ public:
     // Adds the photos among imageFiles that the show does not hold yet, each with the comment
     // found beside it, after the selected entry.
     virtual void addSoundsAndImagesFromFolder(const std::vector<IFileInfoPtr>& imageFiles) = 0;
+    // The same without a file call, for the window's thread: the names of every file in the
+    // photos' folder (where the comments are found) and the show file a show without one takes
+    // (a name no file holds) were read before, as FotoUtils::readPictureFolder reads them.
+    virtual void addPhotosOfFolder(const std::vector<IFileInfoPtr>& imageFiles,
+        const QStringList& namesInFolder, const IFileInfoPtr& newShowFile)
+        = 0;
     // Replaces the show by the one of a show file or a .zav archive.
     virtual void loadFromXmlContainer(const IFileInfoPtr& xmlFile) = 0;
     virtual IFileInfoPtr getXmlFile() = 0;

@@ -20,7 +20,8 @@ namespace {
 
 QString failure(const QString& reason)
 {
-    return translate("Error writing archive file.") + QStringLiteral("\r\n") + reason;
+    // The archive is read, and nothing of the user's is written: the title says so.
+    return translate("Error reading archive file.") + QStringLiteral("\r\n") + reason;
 }
 
 } // namespace
@@ -31,8 +32,8 @@ UnpackedShow::UnpackedShow(ZavArchive& archive)
     if (!zip)
         throw Exception(QStringLiteral("A show unpacks only from an archive"));
     ZavXMLContainer& document = archive.Container();
-    fEntries = ZavXMLSlideShow(document.getSlideShow(true), &document).archiveEntries();
     try {
+        fEntries = ZavXMLSlideShow(document.getSlideShow(true), &document).archiveEntries();
         zip->checkEntries(fEntries, kMaxBytes);
     } catch (const Exception& e) {
         throw EInOutError(failure(e.message()));

@@ -30,7 +30,7 @@ public:
 
     // Judges what the show of archive (an opened zip) names before anything is made: a name that
     // is no plain name, a missing entry, a link, or more than kMaxBytes in all throw EInOutError
-    // ("Error writing archive file." with the reason on the next line). Then makes the folder.
+    // ("Error reading archive file." with the reason on the next line). Then makes the folder.
     // Nothing is inflated.
     explicit UnpackedShow(ZavArchive& archive);
     ~UnpackedShow();

@@ -313,8 +313,7 @@ QStringList ZavXMLSlideShow::archiveEntries() const
     names.removeDuplicates();
     for (const QString& name : names) {
         if (!isPlainName(name))
-            throw EInOutError(translate("Error writing archive file.") + QStringLiteral("\r\n")
-                + translate("The show names a file outside its folder: %1").arg(name));
+            throw Exception(translate("The show names a file outside its folder: %1").arg(name));
     }
     return names;
 }

@@ -74,8 +74,7 @@ public:
     QString saveAudioFile(const IFileInfoPtr& audio, ZavArchive& archive, bool asMp3);
 
     // The entries an archive's show is unpacked from: the document and the files it names, each
-    // once. A named file that is no plain name throws EInOutError "Error writing archive file."
-    // with the reason on the next line.
+    // once. A named file that is no plain name throws, saying so.
     QStringList archiveEntries() const;
     // The files the photos name, with their comments, each once (no introduction).
     QStringList photoAndCommentNames() const;

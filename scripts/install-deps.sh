@@ -60,6 +60,8 @@ test_needs=(
   # a FAT USB stick: an image made by mkfs.vfat, mounted through FUSE (either generation of its
   # tools: fuse3 provides fusermount as well)
   dosfstools fusefat "fuse3 | fuse"
+  # a share that stops answering: the tests' own FUSE file system (testing/stalling), built on it
+  libfuse3-dev
   # windows under Xvfb, spoken fixtures, independent readers
   xvfb xauth espeak-ng unzip libxml2-utils openssl ripmime
   # signed and encrypted mails as PGP/MIME mail programs write them, verified and decrypted by gpg

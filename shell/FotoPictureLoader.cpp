@@ -8,6 +8,7 @@
 #include "common/PictureReadStopped.h"
 #include "common/PictureSizeLimit.h"
 #include "common/ScaledJpegDecoder.h"
+#include "common/Translation.h"
 #include "common/TwoColourShrink.h"
 
 #include <QBuffer>
@@ -141,6 +142,18 @@ private:
     bool fStopped = false;
 };
 
+// Why Qt's readers give no picture of data, in one sentence that names the file: an empty file and
+// one that holds no kind of picture (a text named .jpg) are told as such, not as a format.
+QString unreadableText(const QString& path, const QByteArray& data, const QImageReader& reader)
+{
+    if (data.isEmpty())
+        return translate("The file %1 is empty: it holds no picture.").arg(path);
+    if (reader.format().isEmpty())
+        return translate("The file %1 holds no picture: its content is no kind of picture that can be shown.")
+            .arg(path);
+    return translate("The picture %1 cannot be read: %2.").arg(path, reader.errorString());
+}
+
 void readWithQt(
     const QByteArray& data, QSize bound, FotoPicture& result, const std::function<bool()>& stopRequested)
 {
@@ -174,7 +187,7 @@ void readWithQt(
         return;
     }
     if (result.image.isNull()) {
-        result.error = reader.errorString();
+        result.error = unreadableText(result.path, data, reader);
         return;
     }
     if (!shrinkAfterwards.isEmpty()) {

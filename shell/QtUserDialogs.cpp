@@ -14,7 +14,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace tellora {
 
@@ -30,20 +36,45 @@ void logWhenUnanswered(const QString& text)
         qCWarning(lcDialogs).noquote() << "the session ends; the box said:" << text;
 }
 
-// Where a save dialog starts: at initialName when its folder exists; otherwise with the same name
+// Where a save dialog starts: at initialName when its folder exists and answers; otherwise with the same name
 // in the voice-message folder, or else the home folder. Never in the process's working folder,
 // where a file dialog puts a relative name or a folder that is not there (My Documents on a
 // desktop that has none).
+// Whether path is a folder, asked off the window's thread, for a moment at most: a folder on a
+// share that stopped answering would hold the window, and a dialog opened in it would list it on
+// the window's thread. No answer in time counts as no folder.
+bool isFolderSoon(const QString& path)
+{
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable given;
+        std::optional<bool> folder;
+    };
+    auto answer = std::make_shared<Answer>();
+    // Let go of: the program ends without waiting for a folder that does not answer.
+    std::thread([answer, path] {
+        const bool folder = QFileInfo(path).isDir();
+        {
+            const std::lock_guard lock(answer->mutex);
+            answer->folder = folder;
+        }
+        answer->given.notify_all();
+    }).detach();
+    std::unique_lock lock(answer->mutex);
+    answer->given.wait_for(lock, std::chrono::milliseconds(500), [&] { return answer->folder.has_value(); });
+    return answer->folder.value_or(false);
+}
+
 QString startingPlace(const QString& initialName)
 {
     const QFileInfo wanted(initialName);
     const bool namesFolder = initialName.isEmpty() || initialName.endsWith(QLatin1Char('/'));
-    if (wanted.isAbsolute() && QFileInfo(namesFolder ? initialName : wanted.absolutePath()).isDir())
+    if (wanted.isAbsolute() && isFolderSoon(namesFolder ? initialName : wanted.absolutePath()))
         return initialName;
     QString folder = QDir::homePath();
     try {
         const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory();
-        if (voice && QFileInfo(voice->FullName()).isDir())
+        if (voice && isFolderSoon(voice->FullName()))
             folder = voice->FullName();
     } catch (const std::exception&) {
         // No voice folder can be had: the home folder.

@@ -75,6 +75,9 @@ QLabel* panelHeader(QWidget* parent, const char* name)
     pal.setColor(QPalette::WindowText, Qt::white);
     header->setPalette(pal);
     header->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, so that every panel opens by keys; it shows when it has them.
+    header->setFocusPolicy(Qt::TabFocus);
+    header->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted white; }"));
     return header;
 }
 
@@ -236,6 +239,8 @@ void TfoMainSquare::setPlayList(const IPlaylistPtr& value)
 void TfoMainSquare::translate()
 {
     panFiles->setText(isAddInVariant() ? QString() : QLatin1Char(' ') + tellora::translate("Files"));
+    // In the add-in the Files header is a blank strip that opens nothing.
+    panFiles->setFocusPolicy(isAddInVariant() ? Qt::NoFocus : Qt::TabFocus);
     panTranscribe->setText(QLatin1Char(' ') + tellora::translate("Transcribe"));
     lblFilesExpand->setVisible(!isAddInVariant());
     for (auto [header, arrow] :
@@ -307,7 +312,7 @@ void TfoMainSquare::executeAction(int action, bool async)
         startSoundEditWizard();
         break;
     case ACTION_RECORD_APPEND:
-        if (idle && fPlayList)
+        if (idle && fPlayList && frSoundRec->keepTypedTexts())
             fPlayList->doRecord(true);
         break;
     // Keys reach these while the transport's buttons are locked for the microphone test's take.
@@ -324,7 +329,7 @@ void TfoMainSquare::executeAction(int action, bool async)
             mgr.userStop();
         break;
     case ACTION_RECORD:
-        if (idle && fPlayList)
+        if (idle && fPlayList && frSoundRec->keepTypedTexts())
             fPlayList->doRecord(false);
         break;
     case ACTION_FIRST:
@@ -380,6 +385,7 @@ void TfoMainSquare::startSoundEditWizard()
     start.variant = wpDontCare;
     start.firstStep = QStringLiteral("TStepSoundEdit");
     start.sounds = { sound };
+    fFolderMayChangeByWizard = true;
     WizardLauncher::instance()->startWizard(start);
 }
 
@@ -412,6 +418,7 @@ void TfoMainSquare::startShareWizard(int action)
     }
     if (ISoundTrackPtr sound = getSound())
         start.sounds = { sound };
+    fFolderMayChangeByWizard = true;
     WizardLauncher::instance()->startWizard(start);
 }
 
@@ -433,6 +440,17 @@ void TfoMainSquare::deleteSelectedInList()
 bool TfoMainSquare::event(QEvent* e)
 {
     const int type = static_cast<int>(e->type());
+    if (e->type() == QEvent::WindowActivate && fFolderMayChangeByWizard) {
+        // Back from the wizards it started (a copy exported into the voice folder, a sound edited):
+        // the list shows the folder as it is now, once none of them is open any more.
+        const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        const bool wizardOpen = std::any_of(children.begin(), children.end(),
+            [](const QWidget* child) { return child->isWindow() && child->isVisible(); });
+        if (!wizardOpen) {
+            fFolderMayChangeByWizard = false;
+            showFolderAsItIs();
+        }
+    }
     if (type == WM_EXECUTE_ACTION) {
         executeAction(static_cast<int>(static_cast<WindowMessageEvent*>(e)->WParam()), false);
         return true;
@@ -465,6 +483,17 @@ bool TfoMainSquare::event(QEvent* e)
 
 bool TfoMainSquare::eventFilter(QObject* watched, QEvent* e)
 {
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+        && (watched == panFiles || watched == panTranscribe)) {
+        // A panel's header, reached by Tab, opens and closes its panel by Space, Return or Enter,
+        // as a click does.
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (e->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+                reportFailures([&] { togglePanel(watched == panFiles); });
+            return true;
+        }
+    }
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && isActiveWindow()) {
@@ -621,6 +650,12 @@ void TfoMainSquare::updateCaption()
 void TfoMainSquare::closeEvent(QCloseEvent* event)
 {
     if (TakeEnding::closeWhenIdle(this)) {
+        event->ignore();
+        return;
+    }
+    // A title typed and not confirmed is stored as the window goes; the window stays when it
+    // could not be (the user was told why).
+    if (!frSoundRec->keepTypedTexts()) {
         event->ignore();
         return;
     }

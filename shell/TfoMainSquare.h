@@ -147,6 +147,9 @@ private:
     int fPanelBorrowed = 0;
     IPlaylistPtr fPlayList;
     bool fIgnoreResize = false;
+    // A wizard this window started may write into the voice folder (an export, an edit): the
+    // list follows the folder once the wizards are closed and the window is active again.
+    bool fFolderMayChangeByWizard = false;
     bool fDestroying = false;
 };
 

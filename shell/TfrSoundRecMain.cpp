@@ -20,6 +20,7 @@
 #include "sounds/SoundTrack.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +135,9 @@ TfrSoundRecMain::TfrSoundRecMain(QWidget* owner)
     imgEdit->setPixmap(QPixmap::fromImage(transportPicture(TransportGlyph::Edit, 15).copy(0, 0, 15, 15)));
     imgEdit->setCursor(Qt::PointingHandCursor);
     imgEdit->installEventFilter(this);
+    // Reached by Tab, so that a message can be retitled by keys; it shows when it has them.
+    imgEdit->setFocusPolicy(Qt::TabFocus);
+    imgEdit->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted palette(window-text); }"));
 
     auto edit = [this](const char* name, QRect r, QAction*& save) {
         auto* e = new QLineEdit(this);
@@ -439,11 +443,9 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
         big.setPixelSize(17); // 13 points
         lblTitle->setFont(big);
         const QString title = sound->getTitle();
-        lblTitle->setText(title.isEmpty() ? translate("(untitled)") : title);
-        lblTitle->adjustSize();
+        showElided(lblTitle, title.isEmpty() ? translate("(untitled)") : title, titleRoom());
         lblTitle->move(30, fBottomAnchored[lblTitle].y() + height() - kDesignHeight - 4);
-        lblSpeaker->setText(sound->getAuthor());
-        lblSpeaker->adjustSize();
+        showElided(lblSpeaker, sound->getAuthor(), titleRoom());
         lblEndEditing->hide();
         imgEdit->move(lblTitle->geometry().right() + 1 + 4, lblTitle->y() + (lblTitle->height() - 15) / 2);
         imgEdit->setVisible(titleEditOffered());
@@ -477,6 +479,28 @@ void TfrSoundRecMain::showTitle(const ISoundTrackPtr& sound, int mode)
     lblSpeaker->move(lblTitle->x(), lblSpeaker->y());
 }
 
+int TfrSoundRecMain::titleRoom() const
+{
+    // Up to the time's digits (right-aligned in their label, as wide as those of a sound of up to
+    // 99 minutes), less the pencil after the title and the gaps around it.
+    static constexpr int kGap = 4;
+    const QFontMetrics time = lblPosition->fontMetrics();
+    const int timeWidth = std::max(
+        time.horizontalAdvance(lblPosition->text()), time.horizontalAdvance(QStringLiteral("00:00/00:00")));
+    const int timeLeft = std::min(width(), lblPosition->x() + lblPosition->width()) - timeWidth;
+    return std::max(0, timeLeft - kGap - imgEdit->width() - kGap - 30);
+}
+
+void TfrSoundRecMain::showElided(QLabel* label, const QString& text, int room)
+{
+    // A text too long for its room ends in an ellipsis, and its tooltip holds all of it.
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, room);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+    label->adjustSize();
+    label->resize(std::min(label->width(), room), label->height());
+}
+
 bool TfrSoundRecMain::titleEditOffered() const
 {
     IZavForm* h = host();
@@ -497,11 +521,23 @@ void TfrSoundRecMain::titleEdited(QLineEdit* edit)
         (edit == edTitle ? saveTitle : saveSpeaker)->setVisible(true);
 }
 
+bool TfrSoundRecMain::keepTypedTexts()
+{
+    // Typed but not confirmed: stored as the field is left for Record or the window's close.
+    if (edTitle->isHidden() || (!saveTitle->isVisible() && !saveSpeaker->isVisible()))
+        return true;
+    updateHeader();
+    return edTitle->isHidden();
+}
+
 void TfrSoundRecMain::updateHeader()
 {
     if (!saveTitleAndSpeaker(edTitle->text(), edSpeaker->text()))
         return;
+    const bool fieldHadKeys = edTitle->hasFocus() || edSpeaker->hasFocus();
     showTitle(managerSound(), 0);
+    if (fieldHadKeys)
+        giveFocusBack();
     if (IZavForm* h = host())
         postWindowMessage(h->getForm(), WM_REFRESH_SELECTED_SOUND, 0, 0);
 }
@@ -514,17 +550,45 @@ bool TfrSoundRecMain::eventFilter(QObject* watched, QEvent* event)
             buttonClicked(imgTranscript);
         } else if (watched == lblEndEditing) {
             showTitle(managerSound(), 0);
-        } else if ((watched == lblTitle || watched == lblSpeaker || watched == imgEdit) && edTitle->isHidden()
-            && titleEditOffered()) {
-            if (ISoundTrackPtr sound = managerSound()) {
-                showTitle(sound, 1);
-                // What the user types next goes into the field they clicked, never to the
-                // control that had the focus before (a space would press a tile).
-                (watched == lblSpeaker ? edSpeaker : edTitle)->setFocus(Qt::MouseFocusReason);
-            }
+            giveFocusBack();
+        } else if (watched == lblTitle || watched == lblSpeaker || watched == imgEdit) {
+            openTitleFields(watched == lblSpeaker ? edSpeaker : edTitle);
+        }
+    } else if (watched == imgEdit
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        // The pencil, reached by Tab, opens the fields by Space, Return or Enter as a click does.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+                openTitleFields(edTitle);
+            return true;
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void TfrSoundRecMain::openTitleFields(QLineEdit* typedInto)
+{
+    const ISoundTrackPtr sound = managerSound();
+    if (!sound || !edTitle->isHidden() || !titleEditOffered())
+        return;
+    fFocusBeforeEdit = QApplication::focusWidget();
+    showTitle(sound, 1);
+    // What the user types next goes into the field they chose, never to the control that had the
+    // focus before (a space would press a tile).
+    typedInto->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrSoundRecMain::giveFocusBack()
+{
+    // The keys go back where they were before the fields opened, never to whatever control the
+    // hidden field left them to (a tile that Space presses, a Delete that trashes the message).
+    QWidget* before = fFocusBeforeEdit.data();
+    fFocusBeforeEdit = nullptr;
+    if (!before || !before->isVisible() || !before->isEnabled())
+        before = imgEdit->isVisible() ? static_cast<QWidget*>(imgEdit) : nullptr;
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrSoundRecMain::OnSelectedItemChanged(IPlaylist* sender)

@@ -64,6 +64,10 @@ public:
     void rewind();
     // Saves title and speaker into the manager's sound (written to the file only while Idle).
     void updateHeader();
+    // What was typed in title and speaker and not yet saved is saved as updateHeader saves it, as
+    // the user leaves the fields for Record or closes the window; false when it could not be
+    // (the user was told why).
+    bool keepTypedTexts();
 
     OzAudioProgressBar* progressBar() const { return fProgressBar; }
 
@@ -80,6 +84,14 @@ private:
     void placeBottomAnchored();
     void applyLayout(bool twoRow);
     void titleEdited(QLineEdit* edit);
+    // The title fields opened by the user (a click on the title, the speaker or the pencil, or
+    // the pencil's keys), the keys in typedInto.
+    void openTitleFields(QLineEdit* typedInto);
+    // After the fields close: the keys where they were before the fields opened, or on the pencil.
+    void giveFocusBack();
+    // The room of the title line from its left edge to the time, less the pencil.
+    int titleRoom() const;
+    static void showElided(QLabel* label, const QString& text, int room);
 
     friend class TransportFrameTest;
 
@@ -113,6 +125,8 @@ private:
     OzAudioProgressBar* fProgressBar = nullptr;
     bool fTwoRowMode = true;
     bool fIgnoreTitleChange = false;
+    // Where the keys were when the title fields opened.
+    QPointer<QWidget> fFocusBeforeEdit;
     // The sound the header shows (null: none), so that a change of the manager's current sound
     // outside a take reaches the header too.
     std::weak_ptr<ISoundTrack> fShownSound;

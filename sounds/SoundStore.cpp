@@ -66,7 +66,8 @@ QString safeFileTitle(const QString& title)
     qsizetype start = 0;
     qsizetype end = name.size();
     const auto blankOrControl = [](QChar c) { return c.unicode() <= 0x20; };
-    while (start < end && blankOrControl(name[start]))
+    // A leading point would hide the file from every file list: it goes as blanks do.
+    while (start < end && (blankOrControl(name[start]) || name[start] == u'.'))
         ++start;
     while (end > start && blankOrControl(name[end - 1]))
         --end;

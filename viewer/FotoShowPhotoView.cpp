@@ -1,7 +1,5 @@
 #include "viewer/FotoShowPhotoView.h"
 
-#include "common/Translation.h"
-
 #include <QPainter>
 
 namespace tellora {
@@ -42,11 +40,9 @@ void FotoShowPhotoView::setDrawCross(bool value)
 
 void FotoShowPhotoView::drawOverlay(QPainter& painter)
 {
-    if (failed()) {
-        painter.setPen(QColor(90, 90, 90));
-        painter.drawText(rect(), Qt::AlignCenter, translate("This picture cannot be shown."));
+    // A photo that cannot be shown: the view itself says why, in one sentence.
+    if (failed())
         return;
-    }
     const QRect drawn = pictureRect();
     if (!hasPicture() || drawn.isEmpty())
         return;

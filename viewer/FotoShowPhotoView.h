@@ -11,8 +11,8 @@ namespace tellora {
 // The viewer's large photo: the shared image view holding the show's photos as a list of files,
 // item i showing the photo of the show's item i, with the two photos after the shown one read
 // ahead. After the photo is drawn the window learns where it went, and the red cross marks its
-// top-right corner (the remove mark). A photo that cannot be decoded leaves the area empty with a
-// short note.
+// top-right corner (the remove mark). A photo that cannot be decoded leaves the area empty but
+// for the reason the view gives.
 class TELLORA_VIEWER_EXPORT FotoShowPhotoView : public FotoImageView {
     Q_OBJECT
 public:

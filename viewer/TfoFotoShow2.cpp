@@ -337,52 +337,6 @@ void TfoFotoShow2::readFirstPhotoAhead(const QStringList& arguments)
     readFotoPictureAhead(file->FullName(), screen->size() * screen->devicePixelRatio());
 }
 
-void TfoFotoShow2::openStartupFile(const QStringList& arguments)
-{
-    const IFileInfoPtr file = arguments.isEmpty() ? nullptr : FileInfo::create(arguments.first());
-    IFotoPlayListPtr show;
-    try {
-        if (file && file->Extension().compare(u".zav", Qt::CaseInsensitive) == 0) {
-            show = FotoPlayList2::create(file, false);
-        } else {
-            show = FotoPlayList2::create(nullptr, false);
-            // A picture opens with its folder; anything else opens an empty show.
-            if (file) {
-                show->setXmlFile(nullptr);
-                if (isImageFile(file))
-                    openPictureFolder(*show, file);
-            }
-        }
-    } catch (const std::exception& e) {
-        // A show that cannot be read leaves the viewer with an empty one.
-        ErrorHandler::instance().error(e);
-        show = FotoPlayList2::create(nullptr, false);
-        show->setXmlFile(nullptr);
-    }
-    setPlayList(show);
-    refresh();
-}
-
-// The show holds the pictures of the picture's folder, in name order, with that one selected.
-void TfoFotoShow2::openPictureFolder(IFotoPlayList& show, const IFileInfoPtr& picture)
-{
-    const QFileInfo named(picture->FullName());
-    std::vector<IFileInfoPtr> pictures;
-    for (const QFileInfo& entry :
-        named.absoluteDir().entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-        IFileInfoPtr file = entry == named ? picture : FileInfo::create(entry.absoluteFilePath());
-        if (isImageFile(file))
-            pictures.push_back(std::move(file));
-    }
-    if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end())
-        pictures.insert(pictures.begin(), picture);
-    show.addSoundsAndImagesFromFolder(pictures);
-    for (int i = 0; i < show.Count(); ++i) {
-        if (QFileInfo(photoPathOf(show.getItem(i))) == named)
-            show.setSelectedIndex(i);
-    }
-}
-
 void TfoFotoShow2::setSkin(QObject*)
 {
     throw Exception(QStringLiteral("operation not allowed (436517)"));
@@ -814,7 +768,20 @@ bool TfoFotoShow2::eventFilter(QObject* watched, QEvent* e)
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this) {
             auto* key = static_cast<QKeyEvent*>(e);
+            // A key acts on its release only where it was pressed: Return pressed in the title box
+            // stores the title and hides the box, and its release, met where the focus went then,
+            // presses nothing there.
+            // The press is taken where it is first met, before a control it reaches moves the focus
+            // and hands it on to its parents.
+            if (!key->isAutoRepeat() && e->type() == QEvent::KeyPress && w == QApplication::focusWidget()) {
+                fKeyPressed = key->key();
+                fKeyPressedIn = QApplication::focusWidget();
+            }
+            const bool releaseOfAnotherPress = e->type() == QEvent::KeyRelease && !key->isAutoRepeat()
+                && (fKeyPressed != key->key() || fKeyPressedIn != QApplication::focusWidget());
             const FotoShowKeyCommand command = keyCommand(*key);
+            if (command.handled && releaseOfAnotherPress)
+                return true;
             if (command.handled) {
                 // The window acts when the key is released, and the press goes no further: the
                 // focused thumbnail strip does not step on its own, and an edit box gets no

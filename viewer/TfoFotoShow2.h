@@ -1,5 +1,6 @@
 #pragma once
 
+#include "photos/FotoUtils.h"
 #include "photos/IFotoPlayList.h"
 #include "sounds/AutoPlayer.h"
 #include "sounds/IZavForm.h"
@@ -124,7 +125,11 @@ private:
     TOzSpeedButton* speedButton(QWidget* parent, const char* name, const QImage& picture, int tag);
     void subscribeToSoundMgr();
     void openStartupFile(const QStringList& arguments);
-    static void openPictureFolder(IFotoPlayList& show, const IFileInfoPtr& picture);
+    // The picture's folder is read off the window's thread; its photos join show at once when it
+    // answers soon, else the window's show once it answers (showPictureFolder).
+    struct FolderReading;
+    void openPictureFolder(IFotoPlayList& show, const QString& picture);
+    void showPictureFolder(IFotoPlayList& show, const FolderReading& reading, const QString& picture);
     void layoutBottomBar();
     void layoutViews();
     void syncImageView(bool photoView);
@@ -157,6 +162,9 @@ private:
     bool fTeaserShowing = false;
     IFotoPlayListPtr fPlayList;
     QPointer<AutoPlayer> fAutoPLayMgr;
+    // The last key pressed without repeat, and the control that had the focus then.
+    int fKeyPressed = 0;
+    QPointer<QWidget> fKeyPressedIn;
     TrayManager* fTrayMgr = nullptr;
     std::unique_ptr<OzColorizeImageList> maskList;
     QRect fLastImageRect;

@@ -11,6 +11,7 @@
 #include "sounds/SoundMgrState.h"
 #include "sounds/SoundTrack.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,7 +83,7 @@ TfrSoundTrackMiniPanel::TfrSoundTrackMiniPanel(QWidget* owner)
     btnEdit->setStyleSheet(
         QStringLiteral("QPushButton { border: 1px solid transparent; background: transparent; }"
                        "QPushButton:focus { border: 1px dotted palette(window-text); }"));
-    connect(btnEdit, &QPushButton::clicked, this, [this] { showSound(managerSound(), 1); });
+    connect(btnEdit, &QPushButton::clicked, this, [this] { openTitleBoxes(); });
 
     auto edit = [this](const char* name, QRect r) {
         auto* e = new QLineEdit(this);
@@ -124,11 +125,11 @@ TfrSoundTrackMiniPanel::TfrSoundTrackMiniPanel(QWidget* owner)
         [this](OzAudioProgressBar*, double position) { onSeek(position); });
 
     lblTitleSpeaker->setText(translate("Title") + QStringLiteral(", ") + translate("Speaker"));
+    edTitle->setPlaceholderText(translate("Title"));
+    edSpeaker->setPlaceholderText(translate("Speaker"));
     lblTitleSpeaker->adjustSize();
     lblTitleSpeaker->hide();
-    edTitle->move(rightEdge(lblTitleSpeaker) + 5, edTitle->y());
-    edTitle->resize((width() - edTitle->x() - 115) / 2, edTitle->height());
-    edSpeaker->setGeometry(rightEdge(edTitle) + 5, edSpeaker->y(), edTitle->width(), edSpeaker->height());
+    placeTitleBoxes();
     btnRewind->setToolTip(translate("Go 10 seconds back"));
 }
 
@@ -149,13 +150,47 @@ void TfrSoundTrackMiniPanel::layoutControls()
 {
     fProgressBar->resize(width() - 60, fProgressBar->height());
     fProgressBar->update();
-    edTitle->move(rightEdge(lblTitleSpeaker) + 5, edTitle->y());
-    edTitle->resize(
-        std::max(0, (width() - edTitle->x() - btnUpdateHeader->width() - 140) / 2), edTitle->height());
-    edSpeaker->setGeometry(rightEdge(edTitle) + 5, edSpeaker->y(), edTitle->width(), edSpeaker->height());
-    btnUpdateHeader->move(rightEdge(edSpeaker) + 5, btnUpdateHeader->y());
+    placeTitleBoxes();
     btnRewind->move(rightEdge(fProgressBar) + 3, btnRewind->y());
     placeTitleLine();
+}
+
+int TfrSoundTrackMiniPanel::timeLeftEdge() const
+{
+    // The time is drawn at the right of its label, as wide as its digits (of a sound of up to
+    // 99 minutes).
+    const QFontMetrics time = lblPosition->fontMetrics();
+    const int timeWidth = std::max(
+        time.horizontalAdvance(lblPosition->text()), time.horizontalAdvance(QStringLiteral("00:00/00:00")));
+    return lblPosition->x() + lblPosition->width() - timeWidth;
+}
+
+void TfrSoundTrackMiniPanel::placeTitleBoxes()
+{
+    // Title, speaker and OK share the line up to the time. On a narrow strip (a small screen) the
+    // caption before the boxes gives its room to them, and the boxes say what they hold; on a
+    // narrower one the time too, while the boxes show.
+    static constexpr int kGap = 5;
+    static constexpr int kLeast = 60;
+    const int okWidth = btnUpdateHeader->width();
+    const auto boxWidth
+        = [&](int left, int right) { return std::max(0, (right - okWidth - 3 * kGap - left) / 2); };
+    const int afterCaption = rightEdge(lblTitleSpeaker) + kGap;
+    const int bare = lblTitleSpeaker->x();
+    fTitleCaptionFits = boxWidth(afterCaption, timeLeftEdge()) >= kLeast;
+    fTimeGivesWay = boxWidth(bare, timeLeftEdge()) < kLeast;
+    const int left = fTitleCaptionFits ? afterCaption : bare;
+    const int wide = boxWidth(left, fTimeGivesWay ? width() : timeLeftEdge());
+    edTitle->setGeometry(left, edTitle->y(), wide, edTitle->height());
+    edSpeaker->setGeometry(rightEdge(edTitle) + kGap, edSpeaker->y(), wide, edSpeaker->height());
+    btnUpdateHeader->move(rightEdge(edSpeaker) + kGap, btnUpdateHeader->y());
+    showTitleBoxesLine(!edTitle->isHidden());
+}
+
+void TfrSoundTrackMiniPanel::showTitleBoxesLine(bool editing)
+{
+    lblTitleSpeaker->setVisible(editing && fTitleCaptionFits);
+    lblPosition->setVisible(!(editing && fTimeGivesWay));
 }
 
 void TfrSoundTrackMiniPanel::placeTitleLine()
@@ -163,13 +198,7 @@ void TfrSoundTrackMiniPanel::placeTitleLine()
     // The title and its "…" end before the time begins; a title too long for the room left ends
     // in an ellipsis, and its tooltip holds all of it.
     static constexpr int kGap = 5;
-    // The time is drawn at the right of its label, as wide as its digits (of a sound of up to
-    // 99 minutes).
-    const QFontMetrics time = lblPosition->fontMetrics();
-    const int timeWidth = std::max(
-        time.horizontalAdvance(lblPosition->text()), time.horizontalAdvance(QStringLiteral("00:00/00:00")));
-    const int timeLeft = lblPosition->x() + lblPosition->width() - timeWidth;
-    const int room = std::max(0, timeLeft - kGap - btnEdit->width() - kGap - lblTitle->x());
+    const int room = std::max(0, timeLeftEdge() - kGap - btnEdit->width() - kGap - lblTitle->x());
     const QFontMetrics metrics = lblTitle->fontMetrics();
     const QString shown = metrics.elidedText(fTitleLine, Qt::ElideRight, room);
     lblTitle->setText(shown);
@@ -214,9 +243,9 @@ void TfrSoundTrackMiniPanel::showSound(const ISoundTrackPtr& sound, int mode)
         btnUpdateHeader->setVisible(!(mgr && mgr->State() && mgr->State()->isInTake()));
         lblTitle->hide();
         btnEdit->hide();
-        lblTitleSpeaker->show();
         edTitle->show();
         edSpeaker->show();
+        showTitleBoxesLine(true);
         fIgnoreTitleChange = true;
         edTitle->setText(sound->getTitle());
         edSpeaker->setText(sound->getAuthor());
@@ -225,6 +254,7 @@ void TfrSoundTrackMiniPanel::showSound(const ISoundTrackPtr& sound, int mode)
         edTitle->hide();
         edSpeaker->hide();
         btnUpdateHeader->hide();
+        showTitleBoxesLine(false);
         btnEdit->show();
         const QString title = sound->getTitle();
         QString text = title.isEmpty() ? translate("(untitled)") : title;
@@ -255,10 +285,28 @@ void TfrSoundTrackMiniPanel::titleOrSpeakerChanged(QLineEdit* edit)
     btnUpdateHeader->show();
 }
 
+void TfrSoundTrackMiniPanel::openTitleBoxes()
+{
+    QWidget* focused = QApplication::focusWidget();
+    fFocusBeforeEdit = focused == edTitle || focused == edSpeaker ? nullptr : focused;
+    showSound(managerSound(), 1);
+}
+
 void TfrSoundTrackMiniPanel::updateHeader()
 {
-    if (saveTitleAndSpeaker(edTitle->text(), edSpeaker->text()))
-        showSound(managerSound(), 2);
+    // During a take the typed texts already apply, and its end writes them: Return has nothing
+    // to store.
+    SoundMgr* mgr = SoundMgr::getLiveInstance();
+    if (mgr && mgr->State() && mgr->State()->isInTake())
+        return;
+    if (!saveTitleAndSpeaker(edTitle->text(), edSpeaker->text()))
+        return;
+    showSound(managerSound(), 2);
+    // The keys go back where they were before the boxes opened, never to whatever control the
+    // hidden box left them to (a tile that Space or Delete would press).
+    if (QWidget* before = fFocusBeforeEdit.data(); before && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+    fFocusBeforeEdit = nullptr;
 }
 
 bool TfrSoundTrackMiniPanel::keepTypedTexts()
@@ -324,7 +372,7 @@ bool TfrSoundTrackMiniPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lblTitle && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        showSound(managerSound(), 1);
+        openTitleBoxes();
         return true;
     }
     // Return acts as OK in either box and goes no further (returnPressed runs it).

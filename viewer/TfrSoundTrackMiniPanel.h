@@ -5,6 +5,7 @@
 #include "viewer/ViewerExport.h"
 
 #include <QFrame>
+#include <QPointer>
 
 class QLabel;
 class QLineEdit;
@@ -45,8 +46,12 @@ public:
     void onSeek(double position);
     // "-10s": ten seconds back, or to the start.
     void rewind();
-    // "OK": title and speaker into the sound, and into its file while the manager is Idle.
+    // "OK" or Return: title and speaker into the sound and its file while the manager is Idle
+    // (nothing to store during a take, where they apply at once), and the keys go back where they
+    // were before the boxes opened.
     void updateHeader();
+    // The boxes opened by the user (the title clicked, or its button).
+    void openTitleBoxes();
     // What was typed in title and speaker kept as "OK" keeps it, before the strip moves on to
     // another sound; true when nothing is left to keep (also during a take, where typing applies
     // at once), false when it could not be kept.
@@ -74,10 +79,22 @@ private:
     void layoutControls();
     // The title line (fTitleLine) and its "…" in the room the time leaves them.
     void placeTitleLine();
+    // The title and speaker boxes and OK on their line, up to the time.
+    void placeTitleBoxes();
+    // Where the time's digits begin.
+    int timeLeftEdge() const;
+    // The caption and the time as the boxes' line leaves them, while the boxes show or not.
+    void showTitleBoxesLine(bool editing);
     void titleOrSpeakerChanged(QLineEdit* edit);
 
     OzAudioProgressBar* fProgressBar = nullptr;
     bool fIgnoreTitleChange = false;
+    // Whether the caption before the title boxes has room on the strip as wide as it is.
+    bool fTitleCaptionFits = true;
+    // Whether the time gives its room to the boxes while they show.
+    bool fTimeGivesWay = false;
+    // Where the keys were when the user opened the title boxes.
+    QPointer<QWidget> fFocusBeforeEdit;
     QString fTitleLine; // the title and speaker the title line shows, whole
 };
 

@@ -16,6 +16,7 @@
 #include "testing/WindowManager.h"
 #include "wizards/TFoZavBrowser.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -45,12 +46,12 @@ protected:
     {
         SoundDialogWindowTest::SetUp();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run";
-        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(),
-            QRect(0, 0, WindowManager::kScreenWidth, WindowManager::kScreenHeight))
-            << "a laptop's screen (xvfb-run -s \"-screen 0 1366x768x24\")";
+        const QSize screen = screenSize();
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(QPoint(0, 0), screen))
+            << "a laptop's screen (xvfb-run -s \"-screen 0 1366x768x24\"), or the one "
+               "TELLORA_DESKTOP_SCREEN names";
         ASSERT_NO_FATAL_FAILURE(windowManager.start());
-        workArea = QRect(
-            0, 0, WindowManager::kScreenWidth, WindowManager::kScreenHeight - WindowManager::kPanelHeight);
+        workArea = QRect(0, 0, screen.width(), screen.height() - WindowManager::kPanelHeight);
         ASSERT_EQ(WindowManager::workArea(), workArea);
         useModule(AppProps::kMainModule);
         ZavSkinProvider::freeInstance();
@@ -84,6 +85,41 @@ public:
     // For the ways of opening windows below.
     using SoundDialogWindowTest::voice;
 
+    // The screen the tests run on: a laptop's, or a smaller one that TELLORA_DESKTOP_SCREEN names
+    // as WIDTHxHEIGHT (a netbook's 1024x600, a small laptop's 800x600).
+    static QSize screenSize()
+    {
+        const QStringList named = qEnvironmentVariable("TELLORA_DESKTOP_SCREEN").split(QLatin1Char('x'));
+        if (named.size() == 2)
+            return QSize(named[0].toInt(), named[1].toInt());
+        return QSize(WindowManager::kScreenWidth, WindowManager::kScreenHeight);
+    }
+    // The controls of a window of this process that the user cannot reach: shown, but not wholly
+    // inside the work area, or cut by the window's edge (a control in a scrolling area counts
+    // where its area can scroll to it). Named with where they stand.
+    std::vector<std::string> controlsOutOfReach(const std::string& window) const
+    {
+        std::vector<std::string> outside;
+        QWidget* top = QWidget::find(static_cast<WId>(std::stoull(window)));
+        if (!top)
+            return outside;
+        const QRect inWindow = top->rect();
+        for (QWidget* control : top->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->isWindow() || control->focusPolicy() == Qt::NoFocus)
+                continue;
+            bool scrolled = false;
+            for (QWidget* up = control->parentWidget(); up && up != top; up = up->parentWidget())
+                scrolled = scrolled || qobject_cast<QAbstractScrollArea*>(up);
+            if (scrolled)
+                continue;
+            const QRect place(control->mapTo(top, QPoint(0, 0)), control->size());
+            const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
+            if (!inWindow.contains(place) || !workArea.contains(onScreen))
+                outside.push_back(control->metaObject()->className() + std::string(" ")
+                    + control->objectName().toStdString() + " at " + describe(onScreen));
+        }
+        return outside;
+    }
     // Waits until the window manager framed the window and the frame lies inside the work area,
     // and a window of this process knows where it stands; false (the frame as it stands in
     // frame) when it does not come to lie there.

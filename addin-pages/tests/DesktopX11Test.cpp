@@ -44,8 +44,14 @@ TEST_P(WindowPlacementOnDesktop, TheFrameWithItsCloseBoxLiesInsideTheWorkArea)
     ASSERT_FALSE(window.empty()) << opening.name << " did not open";
     QRect frame;
     const bool inside = frameComesInside(window, frame);
-    saveScreen(QStringLiteral("Desktop-%1").arg(QLatin1String(opening.name)));
+    saveScreen(QStringLiteral("Desktop-%1-%2x%3")
+                   .arg(QLatin1String(opening.name))
+                   .arg(workArea.width())
+                   .arg(workArea.height()));
     EXPECT_TRUE(inside) << "frame " << describe(frame) << ", work area " << describe(workArea);
+    // Every control of it within reach (a window of this process; another program's by its frame).
+    for (const std::string& control : controlsOutOfReach(window))
+        ADD_FAILURE() << "out of reach: " << control << ", work area " << describe(workArea);
     // The close box in the title bar's right end closes it, as it does any window.
     ASSERT_TRUE(WindowManager::requestClose(window));
     EXPECT_TRUE(processEventsUntil([&] { return !WindowManager::frameOf(window).isValid(); }, 5000))
@@ -66,6 +72,21 @@ std::string helpBesideTheHead(DesktopTest& t, const QPoint& headAt)
             5000))
         return {};
     return idOf(*help);
+}
+
+// Another program of the suite started as the user starts it: its first window.
+std::string programWindow(DesktopTest& t, const QString& program, const QStringList& arguments)
+{
+    t.program.start(program, arguments);
+    std::vector<std::string> windows;
+    if (t.program.waitForStarted(10000))
+        processEventsUntil(
+            [&] {
+                windows = WindowManager::windowsOf(t.program.processId());
+                return !windows.empty();
+            },
+            10000);
+    return windows.empty() ? std::string() : windows.front();
 }
 
 const Opening kOpenings[] = {
@@ -114,21 +135,21 @@ const Opening kOpenings[] = {
             TFoSkinBrowser* browser = head.findChild<TFoSkinBrowser*>();
             return browser ? idOf(*browser) : std::string();
         } },
+    { "TelloraMainWindow", [](DesktopTest& t) { return idOf(t.openMainWindow()); } },
+    { "ViewerStartedOnAPhoto",
+        [](DesktopTest& t) {
+            const QString photo = t.voice + "/photo.jpg";
+            QImage picture(1600, 1200, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            picture.save(photo);
+            return programWindow(t, QStringLiteral(TELLORA_ZAVVIEWREC), { photo });
+        } },
     { "SwfPeekStartedWithoutASize",
         [](DesktopTest& t) {
             // A movie of no size given ("0 0") opens 800 x 800 large.
             const QString movie = t.voice + "/missing.swf";
-            t.program.start(
-                QStringLiteral(TELLORA_SWFPEEK), { movie, QStringLiteral("0"), QStringLiteral("0") });
-            std::vector<std::string> windows;
-            if (t.program.waitForStarted(10000))
-                processEventsUntil(
-                    [&] {
-                        windows = WindowManager::windowsOf(t.program.processId());
-                        return !windows.empty();
-                    },
-                    10000);
-            return windows.empty() ? std::string() : windows.front();
+            return programWindow(
+                t, QStringLiteral(TELLORA_SWFPEEK), { movie, QStringLiteral("0"), QStringLiteral("0") });
         } },
 };
 

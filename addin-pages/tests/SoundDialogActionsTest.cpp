@@ -496,3 +496,41 @@ TEST_F(SoundDialogActionsTest, HeadButtonsAndFunctionKeysRunTheirActions)
     EXPECT_EQ(w.getTrayManager().getActivePage()->pageClassName(), "MenuPage");
     saveGrab(w, "SoundDialogActionsTest-menu-label");
 }
+
+// A title typed and not confirmed is not thrown away: it is stored as the user leaves the field
+// for Record (Alt+R, typed in the field) or closes the window.
+TEST_F(SoundDialogActionsTest, ATitleTypedButNotConfirmedIsStoredByAltRAndByTheClose)
+{
+    enum class Road { AltR, Close };
+    const struct {
+        const char* title;
+        Road road;
+    } cases[] = { { "Typed before Record", Road::AltR }, { "Typed before the close", Road::Close } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        useModule("mso-word");
+        TFoSoundDialog2& w = open();
+        SoundMgr& mgr = SoundMgr::getInstance();
+        const ISoundTrackPtr typedFor = mgr.Sound();
+        ASSERT_TRUE(typedFor);
+        QTest::mouseClick(w.findChild<QLabel*>("lblTitle"), Qt::LeftButton);
+        auto* edit = w.findChild<QLineEdit*>("txEditing");
+        ASSERT_TRUE(edit && edit->isVisible());
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.title));
+        if (c.road == Road::AltR) {
+            QTest::keyClick(edit, Qt::Key_R, Qt::AltModifier);
+            ASSERT_TRUE(testing_support::processEventsUntil([&mgr] {
+                return mgr.State() == SoundMgrRecording::instance()
+                    || mgr.State() == SoundMgrPausingRecord::instance();
+            }));
+        } else {
+            w.close();
+        }
+        EXPECT_EQ(typedFor->getTitle(), QString::fromLatin1(c.title));
+        if (!SoundMgr::isIdleNow()) {
+            mgr.stop();
+            ASSERT_TRUE(testing_support::processEventsUntil([] { return SoundMgr::isIdleNow(); }));
+        }
+    }
+}

@@ -585,6 +585,14 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         picture.save(&buffer, "png");
     }
     const QByteArray jpeg = jpegWithOrientation(picture, 6);
+    const QByteArray edge = jpegWithOrientation(markedCorner(64, 43), 1);
+    // A start, a frame and a scan header that runs past the end of the file.
+    const QByteArray headerOnly
+        = QByteArray::fromHex("ffd8ffc0001108002b004003011200021200031200ffda000c030100021103");
+    // Where the picture data of its one scan (three components) begins.
+    const qsizetype edgeData = edge.indexOf(QByteArray("\xFF\xDA", 2)) + 2 + 12;
+    QByteArray strayMarker = edge;
+    strayMarker.insert(edgeData + 40, QByteArray("\xFF\xFF\xB5\xF4\x8E", 5));
     std::vector<Case> cases = {
         { "picture.png", png, false },
         { "text.jpg", QByteArray("not a picture at all\n"), false },
@@ -607,6 +615,13 @@ TEST(LosslessJpegRotation, AFailedTurnLeavesTheFileByteForByte)
         // without a warning, and the turn would write the made-up picture over the photo.
         { "arithmetic-claims-4000.jpg", arithmeticCoded(jpeg_fixtures::jpegClaiming(4000, 4000)), false,
             "too short" },
+        // A photo whose edge holds part of a block is turned by its mark, which reads no picture
+        // data: a file with a header but no picture, a picture cut short, and one whose markers'
+        // walk is lost in its data (a stray marker with a length past the data's end) are left
+        // as they are all the same.
+        { "header-only.jpg", headerOnly, false, "holds no picture" },
+        { "edge-cut-in-scan.jpg", edge.left(edgeData + (edge.size() - edgeData) / 2), false, "ends before" },
+        { "edge-stray-marker.jpg", strayMarker, false, "cannot be told" },
     };
     // Photos cut short with an end-of-image marker after the cut: arithmetic-coded data read on
     // with zeros at its end without a warning, and the turn would write the rows made up from

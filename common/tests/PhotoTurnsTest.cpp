@@ -33,8 +33,8 @@ bool processEventsUntil(const std::function<bool()>& done)
     return done();
 }
 
-// A share that stops answering: the turn of a file named "stalled.jpg" waits before reading it
-// until the test lets it go.
+// A share that stops answering: the turn of a file named "stalled.jpg" waits before reading it,
+// or before writing its turn, until the test lets it go.
 struct StalledShare {
     static inline std::mutex mutex;
     static inline std::condition_variable changed;
@@ -61,7 +61,25 @@ struct StalledShare {
         answers = true;
         changed.notify_all();
     }
+    static void reset()
+    {
+        std::lock_guard lock(mutex);
+        waiting = false;
+        answers = false;
+    }
 };
+
+// Where the share stops answering: as the photo is read, or as its turn is written.
+enum class StallAt { Read, Write };
+
+void stallAt(StallAt step, bool on)
+{
+    StalledShare::reset();
+    if (step == StallAt::Read)
+        lossless_jpeg::setReadObserver(on ? &StalledShare::observe : nullptr);
+    else
+        lossless_jpeg::setWriteObserver(on ? &StalledShare::observe : nullptr);
+}
 
 QString writePhoto(const QString& path)
 {
@@ -90,14 +108,16 @@ TEST(PhotoTurns, APipeIsRefusedInWordsAndThePhotoAfterItTurns)
     EXPECT_EQ(QImage(photo).size(), QSize(96, 160));
 }
 
-// A turn whose file does not answer holds up neither the turn of another photo nor the program's
-// end.
-TEST(PhotoTurns, AFileThatDoesNotAnswerHoldsUpNeitherOtherTurnsNorTheEnd)
+// A turn whose file does not answer, as it is read or as its turn is written, holds up neither the
+// turn of another photo nor the program's end.
+class StalledTurn : public ::testing::TestWithParam<StallAt> { };
+
+TEST_P(StalledTurn, HoldsUpNeitherOtherTurnsNorTheEnd)
 {
-    const QString dir = scratchDir("stalled");
+    const QString dir = scratchDir(GetParam() == StallAt::Read ? "stalled-read" : "stalled-write");
     const QString stalled = writePhoto(dir + "/stalled.jpg");
     const QString photo = writePhoto(dir + "/photo.jpg");
-    lossless_jpeg::setReadObserver(&StalledShare::observe);
+    stallAt(GetParam(), true);
     QObject context;
     std::optional<QString> stalledAnswer, photoAnswer;
     lossless_jpeg::rotateJpegFileAsync(&context, stalled, true, [&](const QString& e) { stalledAnswer = e; });
@@ -109,8 +129,9 @@ TEST(PhotoTurns, AFileThatDoesNotAnswerHoldsUpNeitherOtherTurnsNorTheEnd)
     EXPECT_EQ(QImage(photo).size(), QSize(96, 160));
     EXPECT_FALSE(stalledAnswer.has_value());
 
+    // The end waits a moment at most for a turn whose writing stopped.
     auto ended = std::async(std::launch::async, [] { lossless_jpeg::endTurnsForQuit(); });
-    EXPECT_EQ(ended.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+    EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "the end waits for a file that does not answer";
 
     // Once the file answers, its turn is made.
@@ -118,8 +139,11 @@ TEST(PhotoTurns, AFileThatDoesNotAnswerHoldsUpNeitherOtherTurnsNorTheEnd)
     ASSERT_TRUE(processEventsUntil([&] { return stalledAnswer.has_value(); }));
     EXPECT_EQ(*stalledAnswer, QString());
     EXPECT_EQ(QImage(stalled).size(), QSize(96, 160));
-    lossless_jpeg::setReadObserver(nullptr);
+    stallAt(GetParam(), false);
 }
+
+INSTANTIATE_TEST_SUITE_P(PhotoTurns, StalledTurn, ::testing::Values(StallAt::Read, StallAt::Write),
+    [](const auto& info) { return info.param == StallAt::Read ? "Read" : "Write"; });
 
 // A program killed while it turns a photo leaves its working file in the photo's folder: the next
 // turn there sweeps it, as the suite's own mark proves it the suite's, and keeps a user's file of

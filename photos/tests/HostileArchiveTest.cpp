@@ -87,7 +87,7 @@ TEST(HostileArchive, EntriesLeadingOutOfTheFolderAreRefusedBeforeAnythingIsWritt
                     UnpackedShow refused(*archive);
                     ADD_FAILURE() << "unpacked";
                 } catch (const EInOutError& e) {
-                    EXPECT_TRUE(e.message().startsWith("Error writing archive file.\r\n"))
+                    EXPECT_TRUE(e.message().startsWith("Error reading archive file.\r\n"))
                         << e.message().toStdString();
                     EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.name))) << e.message().toStdString();
                 }
@@ -191,7 +191,7 @@ TEST(HostileArchive, DocumentNamingFilesOutsideIsConfined)
                 UnpackedShow refused(*archive);
                 ADD_FAILURE() << c.what << ": extracted";
             } catch (const EInOutError& e) {
-                EXPECT_TRUE(e.message().startsWith("Error writing archive file.\r\n"))
+                EXPECT_TRUE(e.message().startsWith("Error reading archive file.\r\n"))
                     << e.message().toStdString();
             }
             EXPECT_EQ(filesBelow(unpackRoot), before) << c.what;

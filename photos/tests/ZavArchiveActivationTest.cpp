@@ -164,7 +164,7 @@ TEST_F(ActivateArchive, WhatCannotBeShownIsReported)
                   { { "../x.jpg", "x" } })),
         nullptr);
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports[0].startsWith("Error writing archive file.")) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].startsWith("Error reading archive file.")) << reports[0].toStdString();
     EXPECT_FALSE(QFile::exists(SystemInfo::getWorkingDir(ZavArchive::kWorkingFolder)->FullName() + "/x.jpg"));
 
     // A plain show document opens in place.

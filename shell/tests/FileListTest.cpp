@@ -388,3 +388,26 @@ TEST_F(FileListTest, ATakeThatEndsByItselfIsShownAsATakeEndedByStop)
         }
     }
 }
+
+// A copy that a wizard the window started writes into the voice folder (Edit, then Export) shows
+// in the file list once the wizard is closed and the window active again, without reopening it.
+TEST_F(FileListTest, ACopyAWizardExportedIntoTheFolderShowsOnceTheWindowIsBack)
+{
+    openFiles();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_FALSE(rows().contains(QStringLiteral("exported copy.wav")));
+    for (const int action : { ACTION_EDIT_SOUND, ACTION_EXPORT }) {
+        SCOPED_TRACE(action);
+        const std::size_t started = wizards->starts.size();
+        window->executeAction(action, false);
+        ASSERT_EQ(wizards->starts.size(), started + 1);
+        // The wizard's window takes the keys and writes its copy; then it closes.
+        QApplication::setActiveWindow(nullptr);
+        const QString copy = QStringLiteral("exported copy %1.wav").arg(action);
+        writeWav(copy, 0.5);
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(processEventsUntil([&] { return rows().contains(copy); }))
+            << rows().join(", ").toStdString();
+    }
+}

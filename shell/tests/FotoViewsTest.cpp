@@ -1261,3 +1261,30 @@ TEST_F(ThumbStripTest, TheSelectedThumbnailIsFramedAndDecorationsAreDrawnOverThu
             magenta = grab.pixelColor(x, y) == QColor(Qt::magenta);
     EXPECT_TRUE(magenta);
 }
+
+// An empty file and a text named as a photo are told as what they are, in one sentence that names
+// the file, by every reader the view and its thumbnails use.
+TEST(FotoImageView, AnEmptyOrTextPhotoIsToldAsSuch)
+{
+    const QString dir = scratchDir("not-pictures");
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* says;
+    } cases[] = {
+        { "empty.jpg", QByteArray(), "is empty" },
+        { "list.jpg", "a shopping list, not a picture\n", "holds no picture" },
+        { "list.png", "a shopping list, not a picture\n", "holds no picture" },
+    };
+    FotoImageView view;
+    view.resize(400, 300);
+    view.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name;
+        writeFile(path, c.content);
+        expectRefusedByTheView(view, path, c.says);
+        EXPECT_TRUE(view.loadError().contains(path)) << view.loadError().toStdString();
+        saveGrab(view, QStringLiteral("FotoImageView_not_a_picture_%1").arg(QLatin1String(c.name)));
+    }
+}

@@ -5,9 +5,14 @@
 #include "shell/TfrSoundRecMain.h"
 #include "shell/TfrTopMenu.h"
 #include "shell/tests/TabStops.h"
+#include "sounds/ISoundTrack.h"
+#include "sounds/SoundMgr.h"
+#include "sounds/SoundMgrState.h"
 #include "testing/EventLoopWait.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -152,4 +157,79 @@ TEST_F(MainWindowKeysTest, ReturnAndEnterPressTheFocusedTile)
         QTest::keyClick(edit, key, modifiers);
         EXPECT_TRUE(processEventsUntil([&] { return wizards->starts.size() == before + 1; }));
     }
+}
+
+// A title typed and not confirmed (neither Return nor the save icon) is not thrown away: it is
+// stored as the user leaves the field for Record, or closes the window.
+TEST_F(MainWindowKeysTest, ATitleTypedButNotConfirmedIsStoredByRecordAndByTheClose)
+{
+    enum class Road { Record, Close };
+    const struct {
+        const char* title;
+        Road road;
+    } cases[] = { { "Typed before Record", Road::Record }, { "Typed before the close", Road::Close } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        openActive();
+        const ISoundTrackPtr typedFor = manager().Sound();
+        ASSERT_TRUE(typedFor);
+        QTest::mouseClick(transport().lblTitle, Qt::LeftButton);
+        ASSERT_FALSE(transport().edTitle->isHidden());
+        transport().edTitle->selectAll();
+        QTest::keyClicks(transport().edTitle, QString::fromLatin1(c.title));
+        if (c.road == Road::Record) {
+            QTest::mouseClick(transport().btnRecord, Qt::LeftButton);
+            ASSERT_TRUE(
+                processEventsUntil([&] { return manager().State() && manager().State()->isInTake(); }));
+        } else {
+            window->close();
+        }
+        EXPECT_EQ(typedFor->getTitle(), QString::fromLatin1(c.title));
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string()
+                                                         : reports.front().text.toStdString());
+        if (c.road == Road::Record) {
+            ASSERT_TRUE(processEventsUntil([&] { return transport().btnPauseRec->isEnabled(); }));
+            QTest::mouseClick(transport().btnStop, Qt::LeftButton);
+            ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+        } else {
+            EXPECT_TRUE(transport().edTitle->isHidden());
+        }
+        reports.clear();
+        window.reset();
+    }
+}
+
+// By keys alone: Tab reaches the Files and Transcribe headers, and Space or Return opens their
+// panels; Tab reaches the pencil, whose Space opens the title field; after Return stores the
+// title, the keys are back on the pencil, where they were, so that a Space that follows opens no
+// tile's dialog.
+TEST_F(MainWindowKeysTest, EveryPanelAndTheTitleOpenByKeysAndTheKeysComeBackAfterTheTitle)
+{
+    openActive();
+    for (QLabel* header : { window->filesHeader(), window->transcribeHeader() }) {
+        SCOPED_TRACE(header->objectName().toStdString());
+        const QSize before = window->size();
+        ASSERT_TRUE(tabTo(header)) << "Tab never reaches the header";
+        QTest::keyClick(header, Qt::Key_Space);
+        EXPECT_TRUE(processEventsUntil([&] { return window->size() != before; })) << "the panel did not open";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(processEventsUntil([&] { return window->size() == before; }))
+            << "the panel did not close";
+    }
+    QLabel* pencil = transport().findChild<QLabel*>(QStringLiteral("imgEdit"));
+    ASSERT_TRUE(pencil);
+    ASSERT_TRUE(tabTo(pencil));
+    QTest::keyClick(pencil, Qt::Key_Space);
+    ASSERT_FALSE(transport().edTitle->isHidden());
+    ASSERT_EQ(QApplication::focusWidget(), transport().edTitle);
+    transport().edTitle->selectAll();
+    QTest::keyClicks(transport().edTitle, QStringLiteral("By keys"));
+    QTest::keyClick(transport().edTitle, Qt::Key_Return);
+    EXPECT_EQ(manager().Sound()->getTitle(), QStringLiteral("By keys"));
+    EXPECT_EQ(QApplication::focusWidget(), pencil) << nameOf(QApplication::focusWidget()).toStdString();
+    // Space there opens the field again, and no tile's dialog.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(transport().edTitle->isHidden());
+    EXPECT_TRUE(wizards->starts.empty());
+    EXPECT_TRUE(dialogs->opensAsked.empty());
 }

@@ -132,6 +132,35 @@ TEST_F(MainWindowTest, TitleTexts)
     }
 }
 
+// A long title ends in an ellipsis before the time, at every width of the window, and its tooltip
+// holds all of it; so does a long speaker.
+TEST_F(MainWindowTest, ALongTitleEndsBeforeTheTime)
+{
+    open();
+    TfrSoundRecMain& f = *window->transportFrame();
+    const QString longTitle = QStringLiteral("A very long title ").repeated(8).trimmed();
+    const ISoundTrackPtr sound = window->getSound();
+    ASSERT_TRUE(sound);
+    sound->setTitle(longTitle);
+    sound->setAuthor(QStringLiteral("Speaker ").repeated(12).trimmed());
+    for (const int width : { 640, 870, 1280 }) {
+        SCOPED_TRACE(width);
+        window->resize(width, window->height());
+        QCoreApplication::processEvents();
+        f.showTitle(sound, 0);
+        const QFontMetrics time = f.lblPosition->fontMetrics();
+        const int timeLeft = f.lblPosition->geometry().right() + 1
+            - std::max(time.horizontalAdvance(f.lblPosition->text()),
+                time.horizontalAdvance(QStringLiteral("00:00/00:00")));
+        EXPECT_LE(f.lblTitle->geometry().right(), timeLeft) << "the title runs over the time";
+        EXPECT_LE(f.imgEdit->geometry().right(), timeLeft) << "the pencil lies over the time";
+        EXPECT_LE(f.lblSpeaker->geometry().right(), f.width());
+        EXPECT_TRUE(f.lblTitle->text().endsWith(QChar(0x2026))) << f.lblTitle->text().toStdString();
+        EXPECT_EQ(f.lblTitle->toolTip(), longTitle);
+        saveGrab(f, QStringLiteral("Transport_long_title_%1").arg(width));
+    }
+}
+
 TEST_F(MainWindowTest, SeekingMovesTheManagerOnlyWhereTheStateAllowsIt)
 {
     open();

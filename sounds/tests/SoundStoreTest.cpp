@@ -70,6 +70,10 @@ TEST_F(SoundStoreTest, FileNameFromTheTitle)
         { "m.mp3", "Hi", "Hi.mp3" },
         { "m.zav.wma", "Hi", "Hi.wma" }, // never a .zav part
         { "m.wav", "Hi", "Hi.wav" },
+        // A leading point would hide the file.
+        { "m.wma", ".plan", "plan.wma" },
+        { "m.wma", " . .. notes", "notes.wma" },
+        { "m.wma", "...", "Message.wma" },
     };
     const auto store = std::make_shared<SoundStore>();
     for (const Case& c : cases) {

@@ -725,3 +725,135 @@ TEST_F(FotoShowTest, PlayAllRunsWithFiveSecondsAPhotoUntilStopped)
     ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
     EXPECT_TRUE(window->buttonsEnabled());
 }
+
+// A photo that cannot be shown shows one sentence, the reason, as the shared view draws it: the
+// viewer adds nothing over it.
+TEST(FotoShowPhotoView, APhotoThatCannotBeShownShowsItsReasonAlone)
+{
+    const QString dir
+        = QDir::tempPath() + QStringLiteral("/tellora-unshown-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        { "empty.jpg", QByteArray() },
+        { "text.jpg", "a shopping list, not a picture\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        FotoShowPhotoView viewer;
+        FotoImageView plain;
+        for (FotoImageView* view : { static_cast<FotoImageView*>(&viewer), &plain }) {
+            view->resize(640, 400);
+            view->show();
+        }
+        viewer.setItems({ path });
+        viewer.setCurrentIndex(0);
+        plain.loadAsync(path);
+        ASSERT_TRUE(processEventsUntil([&] { return viewer.failed() && !plain.loadError().isEmpty(); }));
+        const QImage shown = viewer.grab().toImage();
+        saveGrab(viewer, QStringLiteral("FotoShowPhotoView_cannot_be_shown_%1").arg(QLatin1String(c.name)));
+        EXPECT_EQ(shown, plain.grab().toImage()) << "the viewer draws over the reason";
+    }
+    QDir(dir).removeRecursively();
+}
+
+// Return in the title box stores the title and opens nothing: its release, met where the focus went
+// as the box hid, presses no tile there, and the keys go back where they were before the box
+// opened. During a take the typed title applies at once, and Return says nothing.
+TEST_F(FotoShowTest, ReturnInTheTitleBoxStoresTheTitleAndOpensNothing)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    QApplication::setActiveWindow(window.get());
+    TfrSoundTrackMiniPanel& strip = *window->frSoundMini;
+    ASSERT_FALSE(strip.isHidden());
+    const auto pressReturnIn = [](QWidget* edit) {
+        QTest::keyPress(edit, Qt::Key_Return);
+        // The release goes where the focus is by then, as the window system sends it.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyRelease(focused ? focused : edit, Qt::Key_Return);
+    };
+    const struct {
+        const char* name;
+        bool duringTake;
+    } cases[] = { { "Trip", false }, { "Beach", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.duringTake) {
+            // A take of a new comment, for the photo after it.
+            window->executeAction(ACTION_NEXT, false);
+            settle();
+            recordThroughWindow();
+        } else {
+            window->btnNext->setFocus();
+            QTest::mouseClick(strip.lblTitle, Qt::LeftButton);
+        }
+        ASSERT_FALSE(strip.edTitle->isHidden());
+        strip.edTitle->setFocus();
+        strip.edTitle->selectAll();
+        QTest::keyClicks(strip.edTitle, QString::fromLatin1(c.name));
+        pressReturnIn(strip.edTitle);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialogs->opensAsked.empty()) << "Return opened a file dialog";
+        EXPECT_TRUE(dialogs->savesAsked.empty());
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string()
+                                                         : reports.front().text.toStdString());
+        reports.clear();
+        EXPECT_EQ(manager().Sound()->getTitle(), QString::fromLatin1(c.name));
+        if (!c.duringTake) {
+            EXPECT_TRUE(strip.edTitle->isHidden());
+            EXPECT_EQ(QApplication::focusWidget(), window->btnNext) << "the keys went back where they were";
+        } else {
+            window->executeAction(ACTION_STOP, false);
+            ASSERT_TRUE(waitForState(SoundMgrIdle::instance()));
+        }
+    }
+    saveGrab(*window, QStringLiteral("FotoShow_title_stored_by_return"));
+}
+
+// The comment can be titled on every screen the viewer meets: at 800 x 600 as at 1366 x 768 the
+// title and speaker boxes have room, and neither they nor OK lie over the time or each other.
+TEST_F(FotoShowTest, TheCommentCanBeTitledAtEveryWidth)
+{
+    writeComment(photos + "/b.wav", 1.0);
+    open({ photos + "/b.png" });
+    TfrSoundTrackMiniPanel& strip = *window->frSoundMini;
+    for (const QSize size : { QSize(800, 600), QSize(1024, 600), QSize(1366, 768) }) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        settle();
+        ASSERT_FALSE(strip.isHidden());
+        QTest::mouseClick(strip.lblTitle, Qt::LeftButton);
+        ASSERT_FALSE(strip.edTitle->isHidden());
+        const QFontMetrics time = strip.lblPosition->fontMetrics();
+        const int timeWidth = std::max(time.horizontalAdvance(strip.lblPosition->text()),
+            time.horizontalAdvance(QStringLiteral("00:00/00:00")));
+        const QRect drawnTime(strip.lblPosition->geometry().right() + 1 - timeWidth, strip.lblPosition->y(),
+            timeWidth, strip.lblPosition->height());
+        QList<QWidget*> line { strip.edTitle, strip.edSpeaker, strip.btnUpdateHeader };
+        if (strip.lblTitleSpeaker->isVisible())
+            line.prepend(strip.lblTitleSpeaker);
+        for (QWidget* box : { strip.edTitle, strip.edSpeaker })
+            EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(QStringLiteral("Title__")))
+                << box->objectName().toStdString();
+        for (int i = 0; i < line.size(); ++i) {
+            SCOPED_TRACE(line[i]->objectName().toStdString());
+            EXPECT_TRUE(strip.rect().contains(line[i]->geometry()));
+            if (strip.lblPosition->isVisible())
+                EXPECT_FALSE(line[i]->geometry().intersects(drawnTime)) << "over the time";
+            if (i > 0)
+                EXPECT_FALSE(line[i]->geometry().intersects(line[i - 1]->geometry()));
+        }
+        saveGrab(strip, QStringLiteral("FotoShow_title_boxes_%1").arg(size.width()));
+        QTest::keyClick(strip.edTitle, Qt::Key_Escape);
+        strip.showSound(manager().Sound(), 2);
+        EXPECT_TRUE(strip.lblPosition->isVisible()) << "the time is back once the boxes close";
+    }
+}

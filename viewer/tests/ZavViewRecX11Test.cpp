@@ -9,6 +9,7 @@
 #include "testing/RiffBuilder.h"
 #include "testing/Screenshots.h"
 #include "testing/SlowPictureFile.h"
+#include "testing/StallingShare.h"
 #include "testing/TestEnvironment.h"
 #include "testing/WindowManager.h"
 #include "testing/ZipBuilder.h"
@@ -329,3 +330,87 @@ TEST(ZavViewRecX11Test, TheViewerSweepsTheWorkingFilesOfKilledTurnsAndSavesInIts
     const auto tested = testing_support::runProgram({ "unzip", "-tq", show.toStdString() });
     EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
 }
+
+#ifdef TELLORA_STALLING_FOLDER
+// A folder on a share that stops answering (the test's FUSE file system, stopped as an sshfs
+// share's server is): the viewer started on a photo there shows its window, and a close request
+// or SIGTERM ends it while the folder still does not answer. Stopped once its photos show, the
+// close's question comes up (a new show asks for a name) and SIGTERM ends the program.
+TEST(ZavViewRecX11Test, AShareThatStopsAnsweringHoldsNeitherTheWindowNorTheEnd)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    }
+    testing_support::WindowManager windowManager;
+    ASSERT_NO_FATAL_FAILURE(windowManager.start());
+    enum class Road { CloseRequest, Terminate };
+    const struct {
+        const char* name;
+        bool stoppedBeforeStart;
+        Road road;
+    } cases[] = {
+        { "stopped before the start, closed", true, Road::CloseRequest },
+        { "stopped before the start, SIGTERM", true, Road::Terminate },
+        { "stopped once the photos show, closed", false, Road::CloseRequest },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = photoFolder(qPrintable(QStringLiteral("x11 share source %1").arg(++n)),
+            { { "a.jpg", QColor(Qt::red) }, { "b.jpg", QColor(Qt::red) }, { "c.jpg", QColor(Qt::red) } },
+            "notes.wav");
+        testing_support::StallingShare share(QStringLiteral(TELLORA_STALLING_FOLDER), source,
+            QDir::temp().filePath(QStringLiteral("x11 share %1").arg(n)));
+        ASSERT_NO_FATAL_FAILURE(share.start());
+        if (c.stoppedBeforeStart)
+            share.stop();
+        QProcess viewer;
+        ASSERT_NO_FATAL_FAILURE(startViewer(viewer, share.mountPoint() + "/b.jpg"));
+        std::vector<std::string> windows;
+        const bool windowShown = testing_support::processEventsUntil(
+            [&] {
+                windows = testing_support::WindowManager::windowsOf(viewer.processId());
+                return !windows.empty();
+            },
+            30000);
+        EXPECT_TRUE(windowShown) << "no window while the folder does not answer";
+        if (!c.stoppedBeforeStart && windowShown) {
+            QImage screen;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                    return area(screen, [](QColor p) {
+                        return p.red() > 200 && p.green() < 60 && p.blue() < 60;
+                    }) > 200 * 150;
+                },
+                20000))
+                << "the photo did not show";
+            share.stop();
+        }
+        if (windowShown && c.road == Road::CloseRequest) {
+            ASSERT_TRUE(testing_support::WindowManager::requestClose(windows.front()));
+            // The program ends, or asks its question first; either while the folder is stopped.
+            bool asked = false;
+            EXPECT_TRUE(testing_support::processEventsUntil(
+                [&] {
+                    asked = !testing_support::WindowManager::modalWindowsOf(viewer.processId()).empty();
+                    return asked || viewer.state() == QProcess::NotRunning;
+                },
+                30000))
+                << "the close request holds the window";
+            testing_support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                QStringLiteral("ZavViewRec-x11-stalled-share-%1").arg(n));
+            EXPECT_EQ(asked, !c.stoppedBeforeStart) << "a new show of photos asks for a name as it closes";
+        }
+        if (viewer.state() != QProcess::NotRunning)
+            ::kill(pid_t(viewer.processId()), SIGTERM);
+        const bool ended = viewer.state() == QProcess::NotRunning || viewer.waitForFinished(30000);
+        EXPECT_TRUE(ended) << "the program waits for the folder";
+        if (!ended) {
+            viewer.kill();
+            viewer.waitForFinished(10000);
+        }
+        share.resume();
+    }
+}
+#endif
