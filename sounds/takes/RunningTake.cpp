@@ -279,7 +279,7 @@ IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension,
         const QString path = fBesideFolder + QStringLiteral("/.") + stem + QStringLiteral(".take-")
             + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + extension;
         // Marked as this take's: a start after a kill finds it.
-        if (HiddenTakes::make(path, opened)) {
+        if (HiddenTakes::make(path, fBesideLocks, opened)) {
             fBeside << path;
             return FileInfo::create(path);
         }
@@ -676,6 +676,7 @@ void RunningTake::leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfo
         // Without a record the take's hidden files stay beside its name, where the words say, for
         // the next start to put in.
         fBeside.clear();
+        fBesideLocks.letGo();
         return;
     }
     TakeNote n = fRecord->note();
@@ -705,6 +706,7 @@ void RunningTake::removeOwnFiles()
             QFile::remove(own);
     }
     fBeside.clear();
+    fBesideLocks.letGo();
 }
 
 void RunningTake::discard(const ISoundTrackPtr& sound)

@@ -5,6 +5,7 @@
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundsExport.h"
 #include "sounds/takes/HeldCapture.h"
+#include "sounds/takes/HiddenTakes.h"
 #include "sounds/takes/TakeOutcome.h"
 #include "zavrec/VoiceRecorder.h"
 
@@ -139,6 +140,9 @@ private:
     // (without a record, or for a conversion when the record's disk is full).
     QString fBesideFolder;
     QStringList fBeside;
+    // The locks of those hidden files: held while the take runs, so that no start takes it for one
+    // whose program ended.
+    HiddenTakes::Locks fBesideLocks;
     // Where the take is to be stored, and the file it replaces there (as it was at Record).
     IFileInfoPtr fDestination;
     std::optional<FileStamp> fReplaces;

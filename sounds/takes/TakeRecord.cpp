@@ -7,6 +7,7 @@
 #include "platform/files/FileCalls.h"
 #include "platform/files/FolderEntries.h"
 #include "platform/files/InProgressFile.h"
+#include "sounds/takes/TakeLock.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -81,14 +82,7 @@ struct Fd {
 // another process holds it, or when it is no regular file of ours (a link, a pipe).
 int lockExclusively(int dir)
 {
-    Fd lock { ::openat(dir, kLockName.toLatin1().constData(),
-        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600) };
-    struct stat st { };
-    if (lock.fd < 0 || ::fstat(lock.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0)
-        return -1;
-    return lock.release();
+    return TakeLock::hold(dir, kLockName.toLatin1().constData(), false);
 }
 
 // The folder, opened without following a link, when it is a folder of this user's.
