@@ -311,6 +311,64 @@ TEST(TakeRecordTest, TheRoomForTheNoteIsGivenUpOnlyForAFullDisk)
     }
 }
 
+// A finished record whose rename out of sight is refused (the journal's folder turned read-only
+// for renames, an immutable entry) is removed where it is: its sound first and its note last, so
+// that a program ending at any step of the removal leaves no record whose sound a next start
+// would find without the note that says where the take went, and put in a second time.
+TEST(TakeRecordTest, ARecordRemovedInPlaceKeepsItsNoteUntilItsSoundIsGone)
+{
+    // Refuses the record's rename, and ends the program (every later removal refused) after
+    // `removals` removals.
+    class EndAfterRemovals final : public platform::files::FileCallHook {
+    public:
+        explicit EndAfterRemovals(int removals)
+            : fLeft(removals)
+        {
+            platform::files::setFileCallHook(this);
+        }
+        ~EndAfterRemovals() override { platform::files::setFileCallHook(nullptr); }
+        int before(platform::files::FileCall call, const char*) override
+        {
+            if (call == platform::files::FileCall::Rename)
+                return EBUSY;
+            if (call != platform::files::FileCall::Unlink)
+                return kMake;
+            return fLeft-- > 0 ? kMake : EIO;
+        }
+
+    private:
+        int fLeft;
+    };
+    // The record's take: its capture, the converted take and a copy of the capture.
+    const QStringList sounds { QStringLiteral("message.wav"), QStringLiteral("message.wma"),
+        QStringLiteral("message.1.wav") };
+    for (int removals = 0; removals <= sounds.size() + 4; ++removals) {
+        SCOPED_TRACE(removals);
+        TakeNote note;
+        note.stored = QStringLiteral("/somewhere/message.wma");
+        std::unique_ptr<TakeRecord> record = TakeRecord::begin(note, TakeJournal::takesFolder());
+        ASSERT_TRUE(record);
+        const QString folder = record->folder();
+        for (const QString& name : sounds)
+            touch(folder + u'/' + name, "RIFF sound");
+        note.capture = sounds.front();
+        ASSERT_TRUE(record->update(note));
+        {
+            EndAfterRemovals end(removals);
+            record->finish();
+        }
+        QStringList soundsLeft;
+        for (const QString& name : sounds)
+            if (QFileInfo::exists(folder + u'/' + name))
+                soundsLeft << name;
+        if (!soundsLeft.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/take.json")))
+                << "the note went before " << soundsLeft.join(u',').toStdString();
+        record.reset();
+        QDir(folder).removeRecursively();
+    }
+}
+
 // A record's origin names this machine by an id made for the suite, never by the machine's id
 // itself (machine-id(5)); a record of an earlier build that named it by the raw id is still this
 // machine's, in the private journal. A journal that cannot be written says why.
