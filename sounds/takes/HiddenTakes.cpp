@@ -324,21 +324,27 @@ Found recoverIn(const QString& folder)
                 const bool provable = keepsMarks
                     && FileIdentity::of(posix_files::nativePath(take.members.front().path).constData()).birth
                         != 0;
+                // The recorder's twin of the WAV too: where the WAV's name went to another file (a
+                // sync tool's older copy), the twin is what holds the take.
                 if (!provable)
                     for (const Member& m : take.members)
-                        if (!m.companion && !m.lock)
+                        if (!m.lock && (!m.companion || pcmTakeBytes(m.path) > 0))
                             found.unproven << m.path;
                 continue;
             }
             if (stillRuns(take.members))
                 continue;
-            // Only the take's own files go: those its mark proves, and the twin of a proven WAV.
+            // Only the take's own files go: those its mark proves, and the twin of a proven WAV or
+            // of a proven lock's take (whose WAV a sync tool may have replaced by another file).
             std::vector<Member> own;
             for (const Member& m : take.members) {
                 const bool twinOfOwn = m.companion
                     && std::any_of(take.members.begin(), take.members.end(), [&](const Member& wav) {
-                           return wav.proven && !wav.companion && !wav.writerPart
-                               && wav.extension.compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0;
+                           return wav.proven
+                               && (wav.lock
+                                   || (!wav.companion && !wav.writerPart
+                                       && wav.extension.compare(QLatin1String(".wav"), Qt::CaseInsensitive)
+                                           == 0));
                        });
                 if (m.proven || twinOfOwn)
                     own.push_back(m);

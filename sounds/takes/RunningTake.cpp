@@ -559,7 +559,9 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         }
     }
     if (!file) {
-        ending.words = TakeOutcome::lost(cause.failed ? cause.failed->what : failure);
+        const QString why = cause.failed ? cause.failed->what : failure;
+        const QString twin = twinHoldingTake();
+        ending.words = twin.isEmpty() ? TakeOutcome::lost(why) : TakeOutcome::unreadButKept(why, twin);
         leaveForNextStart(sound, nullptr);
         return ending;
     }
@@ -707,6 +709,26 @@ void RunningTake::removeOwnFiles()
     }
     fBeside.clear();
     fBesideLocks.letGo();
+}
+
+QString RunningTake::twinHoldingTake() const
+{
+    QStringList wavs = fBeside;
+    if (fRecord)
+        for (const QString& name : fRecord->soundFiles())
+            wavs << fRecord->folder() + u'/' + name;
+    QString best;
+    std::uint64_t most = 0;
+    for (const QString& wav : std::as_const(wavs)) {
+        const IFileInfoPtr twin = getTranscriptionWavFile(FileInfo::create(wav));
+        const std::uint64_t bytes
+            = twin && posix_files::isFile(twin->FullName()) ? pcmTakeBytes(twin->FullName()) : 0;
+        if (bytes > most) {
+            best = twin->FullName();
+            most = bytes;
+        }
+    }
+    return best;
 }
 
 void RunningTake::discard(const ISoundTrackPtr& sound)

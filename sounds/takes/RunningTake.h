@@ -133,6 +133,9 @@ private:
     // The sound a continued take did not replace has its own working WAV again.
     void giveBackWorkingWav(const ISoundTrackPtr& sound);
     void removeOwnFiles();
+    // The recorder's unprocessed twin of one of the take's working WAVs that holds the most sound:
+    // where the take's own file could not be read back, what holds the take. Empty when none does.
+    QString twinHoldingTake() const;
 
     TRecorderMode fMode;
     std::unique_ptr<TakeRecord> fRecord;

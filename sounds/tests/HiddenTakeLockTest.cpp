@@ -125,3 +125,66 @@ TEST_F(TakeSurvival, AnUnprotectedTakeIsLeftAloneWhileItsProgramRunsWhateverItsP
 }
 
 } // namespace take_survival
+
+namespace take_survival {
+
+// An unprotected WAV take whose working WAV a sync tool replaces by an older, shorter copy while
+// it records, on an ordinary disk and on a FAT stick (FAT16 through FUSE, where the replaced file
+// cannot be read back once its name went). The take is stored whole; where it cannot be, the
+// words at Stop name a file that holds the whole take, and the next start puts it in or, where
+// nothing can prove it the suite's, names that file too.
+TEST_F(TakeSurvival, AnUnprotectedTakeWhoseFileIsReplacedIsStoredOrToldByTheFileThatHoldsIt)
+{
+    for (const bool onStick : { false, true }) {
+        SCOPED_TRACE(onStick ? "on a FAT stick" : "on an ordinary disk");
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("unprotected-stale", onStick, stick));
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        reports.clear();
+        ISoundTrackPtr sound;
+        {
+            testing_support::ReadOnlyFolder readOnly(TakeJournal::takesFolder().toStdString());
+            sound = recordFromPlaylist(rmWav, tafWav, 4.0, [&] {
+                QString capture;
+                for (const std::string& name : namesIn(voice))
+                    if (name.ends_with(".wav") && !name.ends_with(".trans.wav"))
+                        capture = voice + u'/' + QString::fromStdString(name);
+                ASSERT_FALSE(capture.isEmpty()) << "the take's working WAV is hidden beside its name";
+                // An older copy: the first tenth of a second of the take.
+                const QString older = voice + QStringLiteral("/older.tmp");
+                testing_support::writePcmWav(
+                    older.toStdString(), 22050, 1, testing_support::sineSamples(440.0, 22050, 0.1, 9000.0));
+                ASSERT_EQ(
+                    ::rename(QFile::encodeName(older).constData(), QFile::encodeName(capture).constData()),
+                    0);
+            });
+        }
+        ASSERT_NE(sound, nullptr);
+        const QString stored = voice + QStringLiteral("/message.wav");
+        if (QFileInfo::exists(stored)) {
+            EXPECT_NEAR(probe(FileInfo::create(stored)).seconds, 4.0, 0.5) << "all of it, not the older copy";
+            continue;
+        }
+        // Not stored: the words name the file that holds the take.
+        QString told;
+        for (const QString& report : reports)
+            told += report + u'\n';
+        QString holding;
+        for (const std::string& name : namesIn(voice)) {
+            const QString path = voice + u'/' + QString::fromStdString(name);
+            if (told.contains(path) && probe(FileInfo::create(path)).seconds > 3.5)
+                holding = path;
+        }
+        EXPECT_FALSE(holding.isEmpty()) << "no file the words name holds the take: " << told.toStdString();
+        const UnfinishedTakes::Result next = UnfinishedTakes::recover();
+        const QString nextTold = UnfinishedTakes::message(next);
+        bool whole = false;
+        for (const QString& file : next.recovered)
+            whole = whole || probe(FileInfo::create(file)).seconds > 3.5;
+        EXPECT_TRUE(whole || next.hidden.contains(holding))
+            << "the next start puts the take in or names its file: " << nextTold.toStdString();
+    }
+}
+
+} // namespace take_survival

@@ -5,6 +5,7 @@
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
 #include "platform/files/InProgressFile.h"
+#include "sounds/takes/HiddenTakes.h"
 #include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
@@ -556,6 +557,25 @@ TEST(UnfinishedTakesTest, TheMessageSaysHowManyAndWhereInAFewLines)
 // The clean-up of the voice-message folder removes only working files the suite made and can
 // prove it made (its mark), once nobody writes them: not a hidden file of the user's that looks
 // like one, not another program's working file, not a copy being written, not the part of a take.
+// An unprotected take on a disk that keeps no marks (a FAT stick), whose working WAV a sync tool
+// replaced by an older, shorter copy while it recorded, and whose program then ended: the whole
+// take is in the recorder's twin of the WAV. The next start, which cannot prove the files the
+// suite's, names the file that holds the take among those it tells of, and touches none of them.
+TEST(HiddenTakesTest, ATakeOnADiskWithoutMarksIsToldByTheFileThatHoldsIt)
+{
+    const QString folder = scratch("hidden-fat");
+    const QString stale = folder + QStringLiteral("/.message.take-1a2b3c.wav");
+    const QString whole = folder + QStringLiteral("/.message.take-1a2b3c.trans.wav");
+    testing_support::writeFileBytes(stale.toStdString(), take_fixtures::killedCapture(0.2));
+    testing_support::writeFileBytes(whole.toStdString(), take_fixtures::killedCapture(2.0));
+    testing_support::FileStepFaults faults;
+    faults.fatLikeUnder(folder.toStdString());
+    const HiddenTakes::Found found = HiddenTakes::recoverIn(folder);
+    EXPECT_TRUE(found.recovered.isEmpty());
+    EXPECT_TRUE(found.unproven.contains(whole)) << found.unproven.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(stale) && QFileInfo::exists(whole)) << "nothing unproven is touched";
+}
+
 TEST(TakeLeftoversTest, OnlyAbandonedWorkingFilesOfTheSuiteGo)
 {
     using platform::files::InProgressFile;
