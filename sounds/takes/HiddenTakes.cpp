@@ -7,12 +7,13 @@
 #include "platform/files/FileMark.h"
 #include "platform/files/InProgressFile.h"
 #include "sounds/takes/PcmTakeCopy.h"
-#include "sounds/takes/TakeLeftovers.h"
+#include "sounds/takes/TakeLock.h"
 #include "sounds/takes/TakePublication.h"
 #include "sounds/takes/WmaTakeMend.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -36,10 +37,13 @@ namespace {
 using platform::files::FileIdentity;
 using platform::files::InProgressFile;
 
-// The mark of a file an unprotected take made: "<device> <inode> <birth> <boot id> <pid>", the file
-// itself (a copy made with the attributes is another file, and proves nothing) and the process
-// that runs the take.
+// The mark of a file an unprotected take made: "<device> <inode> <birth>", the file itself (a copy
+// made with the attributes is another file, and proves nothing). Earlier builds added the boot and
+// the process that ran the take, which prove nothing of whether it still runs: only the lock does.
 constexpr const char* kHiddenTakeMark = "user.tellora.hidden-take";
+
+// The extension of the lock file each hidden file of a take is made with.
+const QString kLockExtension = QStringLiteral(".lock");
 
 // Where a take's recovered file went, on the first of its hidden files (by name), written before
 // the recovered file gets its name: a start after a kill in the next moment finds it in place.
@@ -70,6 +74,7 @@ struct Member {
     bool writerPart = false; // the WMA writer's working file
     bool companion = false; // the recorder's ".trans.wav" twin
     QString extension;
+    bool lock = false; // the lock file its program holds while the take runs
 };
 
 struct Take {
@@ -87,36 +92,44 @@ bool isRegular(const QString& path, qint64* size = nullptr)
     return true;
 }
 
-// The holder its mark names, when the mark names the file itself (birth time included).
-std::optional<QByteArray> holderOf(const QString& path)
+// Whether the hidden-take mark on the file names the file itself (birth time included).
+bool markedAsMade(const QString& path)
 {
     const QByteArray native = posix_files::nativePath(path);
     const std::optional<std::string> said = platform::files::markOn(native.constData(), kHiddenTakeMark);
     const QList<QByteArray> parts = said ? QByteArray::fromStdString(*said).split(' ') : QList<QByteArray>();
-    if (parts.size() != 5)
-        return std::nullopt;
+    if (parts.size() < 3)
+        return false;
     const FileIdentity named { parts[0].toULongLong(), parts[1].toULongLong(), parts[2].toULongLong() };
-    if (!named.sameFileAs(FileIdentity::of(native.constData())))
-        return std::nullopt;
-    return parts[3] + ' ' + parts[4];
+    return named.sameFileAs(FileIdentity::of(native.constData()));
 }
 
 // Whether the file is the take's, by its own mark: one the take made, or the part its WMA writer
 // writes.
 bool marked(const QString& path)
 {
-    return holderOf(path)
+    return markedAsMade(path)
         || platform::files::workingMark(posix_files::nativePath(path).constData())
         == InProgressFile::Kind::Take;
 }
 
-// Whether nobody writes the file any more: the process its mark names is gone, or the WMA writer
-// let go of its part.
-bool abandoned(const QString& path)
+// Whether the take's program still runs: it holds the lock of one of the take's files, or its WMA
+// writer holds its part.
+bool stillRuns(const std::vector<Member>& members)
 {
-    if (const std::optional<QByteArray> holder = holderOf(path))
-        return !TakeLeftovers::holderMayRun(*holder);
-    return platform::files::isAbandoned(posix_files::nativePath(path).constData());
+    return std::any_of(members.begin(), members.end(), [](const Member& m) {
+        const QByteArray native = posix_files::nativePath(m.path);
+        return m.lock ? TakeLock::isHeld(native.constData())
+                      : m.writerPart && m.proven && !platform::files::isAbandoned(native.constData());
+    });
+}
+
+// The lock file made with the hidden file at path; empty for a name of no hidden file.
+QString lockFileOf(const QString& path)
+{
+    const QFileInfo file(path);
+    const QRegularExpressionMatch match = hiddenName().match(file.fileName());
+    return match.hasMatch() ? file.path() + u'/' + match.captured(1) + kLockExtension : QString();
 }
 
 // The hidden takes of folder, by their ".<stem>.take-<hex>".
@@ -134,8 +147,9 @@ std::map<QString, Take> takesIn(const QString& folder)
             continue;
         Take& take = takes[match.captured(1)];
         take.stem = match.captured(2);
-        take.members.push_back({ name, path, marked(path), target.has_value(),
-            match.hasCaptured(3) && !target, match.captured(4) });
+        const bool companion = match.hasCaptured(3) && !target;
+        take.members.push_back({ name, path, marked(path), target.has_value(), companion, match.captured(4),
+            !target && !companion && match.captured(4) == kLockExtension });
     }
     return takes;
 }
@@ -225,19 +239,69 @@ bool putIn(const QString& folder, const Take& take, const Member& anchor, const 
 
 } // namespace
 
-bool make(const QString& path, int* opened)
+Locks::~Locks()
 {
-    const QByteArray native = posix_files::nativePath(path);
-    Fd fd { ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
-    if (fd.fd < 0)
-        return false;
-    // A look for takes whose program ended in the moment before finds it unmarked and leaves it.
-    const FileIdentity self = FileIdentity::ofOpen(fd.fd);
+    letGo();
+}
+
+void Locks::letGo()
+{
+    // The lock file goes while it is still held: nobody finds it free and the take's files still
+    // its program's in the moment between.
+    for (const Held& held : fHeld) {
+        ::unlink(posix_files::nativePath(held.path).constData());
+        ::close(held.fd);
+    }
+    fHeld.clear();
+}
+
+void Locks::keep(const QString& path, int fd)
+{
+    fHeld.push_back({ path, fd });
+}
+
+namespace {
+
+// Puts the mark naming the file open as fd on it.
+void markMade(int fd)
+{
+    const FileIdentity self = FileIdentity::ofOpen(fd);
     const QByteArray mark = QByteArray::number(static_cast<qulonglong>(self.device)) + ' '
         + QByteArray::number(static_cast<qulonglong>(self.inode)) + ' '
-        + QByteArray::number(static_cast<qulonglong>(self.birth)) + ' '
-        + TakeLeftovers::holderOfThisProcess();
-    platform::files::putMark(fd.fd, kHiddenTakeMark, mark.toStdString());
+        + QByteArray::number(static_cast<qulonglong>(self.birth));
+    platform::files::putMark(fd, kHiddenTakeMark, mark.toStdString());
+}
+
+} // namespace
+
+bool make(const QString& path, Locks& locks, int* opened)
+{
+    const QString lockPath = lockFileOf(path);
+    if (lockPath.isEmpty()) {
+        errno = EINVAL;
+        return false;
+    }
+    // The lock first, locked before it is marked: a start that looks in the moment between finds
+    // it unmarked, or held, and leaves the take alone.
+    Fd folder { ::open(
+        posix_files::nativePath(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    if (folder.fd < 0)
+        return false;
+    Fd lock { TakeLock::hold(
+        folder.fd, QFile::encodeName(QFileInfo(lockPath).fileName()).constData(), true) };
+    if (lock.fd < 0)
+        return false;
+    markMade(lock.fd);
+    const QByteArray native = posix_files::nativePath(path);
+    Fd fd { ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
+    if (fd.fd < 0) {
+        const int error = errno;
+        ::unlink(posix_files::nativePath(lockPath).constData());
+        errno = error;
+        return false;
+    }
+    markMade(fd.fd);
+    locks.keep(lockPath, std::exchange(lock.fd, -1));
     if (opened)
         *opened = std::exchange(fd.fd, -1);
     return true;
@@ -252,29 +316,35 @@ Found recoverIn(const QString& folder)
             const auto proven = [](const Member& m) { return m.proven; };
             const auto firstProven = std::find_if(take.members.begin(), take.members.end(), proven);
             if (firstProven == take.members.end()) {
+                if (stillRuns(take.members))
+                    continue; // a take that runs now, on a disk that keeps no marks
                 // Nothing says the suite made it: where a mark would prove it, it is somebody else's
                 // file of that name; where none can (no marks, or no birth times to tell a file
                 // from a later one on its inode), it may be a take, and the user is told where.
                 const bool provable = keepsMarks
                     && FileIdentity::of(posix_files::nativePath(take.members.front().path).constData()).birth
                         != 0;
+                // The recorder's twin of the WAV too: where the WAV's name went to another file (a
+                // sync tool's older copy), the twin is what holds the take.
                 if (!provable)
                     for (const Member& m : take.members)
-                        if (!m.companion)
+                        if (!m.lock && (!m.companion || pcmTakeBytes(m.path) > 0))
                             found.unproven << m.path;
                 continue;
             }
-            const bool live = std::any_of(take.members.begin(), take.members.end(),
-                [](const Member& m) { return m.proven && !abandoned(m.path); });
-            if (live)
+            if (stillRuns(take.members))
                 continue;
-            // Only the take's own files go: those its mark proves, and the twin of a proven WAV.
+            // Only the take's own files go: those its mark proves, and the twin of a proven WAV or
+            // of a proven lock's take (whose WAV a sync tool may have replaced by another file).
             std::vector<Member> own;
             for (const Member& m : take.members) {
                 const bool twinOfOwn = m.companion
                     && std::any_of(take.members.begin(), take.members.end(), [&](const Member& wav) {
-                           return wav.proven && !wav.companion && !wav.writerPart
-                               && wav.extension.compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0;
+                           return wav.proven
+                               && (wav.lock
+                                   || (!wav.companion && !wav.writerPart
+                                       && wav.extension.compare(QLatin1String(".wav"), Qt::CaseInsensitive)
+                                           == 0));
                        });
                 if (m.proven || twinOfOwn)
                     own.push_back(m);
@@ -295,6 +365,9 @@ Found recoverIn(const QString& folder)
                     found.recovered << file;
                 }
             }
+            // The lock last: while any other file of the take is left, a start after a kill now
+            // finds the take's own files as they were.
+            std::stable_partition(own.begin(), own.end(), [](const Member& m) { return !m.lock; });
             for (const Member& m : own)
                 ::unlink(posix_files::nativePath(m.path).constData());
             posix_files::syncFolderOf(firstProven->path);

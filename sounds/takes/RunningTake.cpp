@@ -279,7 +279,7 @@ IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension,
         const QString path = fBesideFolder + QStringLiteral("/.") + stem + QStringLiteral(".take-")
             + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + extension;
         // Marked as this take's: a start after a kill finds it.
-        if (HiddenTakes::make(path, opened)) {
+        if (HiddenTakes::make(path, fBesideLocks, opened)) {
             fBeside << path;
             return FileInfo::create(path);
         }
@@ -559,7 +559,9 @@ TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::
         }
     }
     if (!file) {
-        ending.words = TakeOutcome::lost(cause.failed ? cause.failed->what : failure);
+        const QString why = cause.failed ? cause.failed->what : failure;
+        const QString twin = twinHoldingTake();
+        ending.words = twin.isEmpty() ? TakeOutcome::lost(why) : TakeOutcome::unreadButKept(why, twin);
         leaveForNextStart(sound, nullptr);
         return ending;
     }
@@ -676,6 +678,7 @@ void RunningTake::leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfo
         // Without a record the take's hidden files stay beside its name, where the words say, for
         // the next start to put in.
         fBeside.clear();
+        fBesideLocks.letGo();
         return;
     }
     TakeNote n = fRecord->note();
@@ -705,6 +708,27 @@ void RunningTake::removeOwnFiles()
             QFile::remove(own);
     }
     fBeside.clear();
+    fBesideLocks.letGo();
+}
+
+QString RunningTake::twinHoldingTake() const
+{
+    QStringList wavs = fBeside;
+    if (fRecord)
+        for (const QString& name : fRecord->soundFiles())
+            wavs << fRecord->folder() + u'/' + name;
+    QString best;
+    std::uint64_t most = 0;
+    for (const QString& wav : std::as_const(wavs)) {
+        const IFileInfoPtr twin = getTranscriptionWavFile(FileInfo::create(wav));
+        const std::uint64_t bytes
+            = twin && posix_files::isFile(twin->FullName()) ? pcmTakeBytes(twin->FullName()) : 0;
+        if (bytes > most) {
+            best = twin->FullName();
+            most = bytes;
+        }
+    }
+    return best;
 }
 
 void RunningTake::discard(const ISoundTrackPtr& sound)

@@ -5,6 +5,7 @@
 #include "sounds/ISoundTrack.h"
 #include "sounds/SoundsExport.h"
 #include "sounds/takes/HeldCapture.h"
+#include "sounds/takes/HiddenTakes.h"
 #include "sounds/takes/TakeOutcome.h"
 #include "zavrec/VoiceRecorder.h"
 
@@ -132,6 +133,9 @@ private:
     // The sound a continued take did not replace has its own working WAV again.
     void giveBackWorkingWav(const ISoundTrackPtr& sound);
     void removeOwnFiles();
+    // The recorder's unprocessed twin of one of the take's working WAVs that holds the most sound:
+    // where the take's own file could not be read back, what holds the take. Empty when none does.
+    QString twinHoldingTake() const;
 
     TRecorderMode fMode;
     std::unique_ptr<TakeRecord> fRecord;
@@ -139,6 +143,9 @@ private:
     // (without a record, or for a conversion when the record's disk is full).
     QString fBesideFolder;
     QStringList fBeside;
+    // The locks of those hidden files: held while the take runs, so that no start takes it for one
+    // whose program ended.
+    HiddenTakes::Locks fBesideLocks;
     // Where the take is to be stored, and the file it replaces there (as it was at Record).
     IFileInfoPtr fDestination;
     std::optional<FileStamp> fReplaces;

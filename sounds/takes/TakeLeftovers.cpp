@@ -37,11 +37,6 @@ QByteArray bootId()
 
 } // namespace
 
-QByteArray holderOfThisProcess()
-{
-    return bootId() + ' ' + QByteArray::number(::getpid());
-}
-
 bool holderMayRun(const QByteArray& mark)
 {
     const QList<QByteArray> parts = mark.split(' ');

@@ -18,10 +18,9 @@ namespace TakeLeftovers {
 // files of platform/files/InProgressFile.h; never the part of a take). Answers what it removed.
 TELLORA_SOUNDS_EXPORT QStringList removeAbandoned(const QString& folder);
 
-// What names this process as the holder of a file of a running take, in a mark: "<boot id> <pid>".
-TELLORA_SOUNDS_EXPORT QByteArray holderOfThisProcess();
-// Whether the process a holder's mark names may still be running (the same boot, a process of that
-// id alive): its take may still write the file.
+// Whether the process an earlier build's reservation mark names ("<boot id> <pid>") may still be
+// running (the same boot, a process of that id alive). Only for those empty reservations, which
+// hold no sound: whether a take's program runs is told by its lock (TakeLock.h).
 TELLORA_SOUNDS_EXPORT bool holderMayRun(const QByteArray& mark);
 
 // Earlier builds reserved the name a take was to be stored under when it started, as an empty

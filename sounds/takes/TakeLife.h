@@ -31,8 +31,10 @@ namespace tellora {
 //    stick that is pulled out. When the journal cannot be written, or its file system has less
 //    room than a long take needs (a size it cannot tell counts as room), the take's files are
 //    made hidden beside the name it is to be stored under instead, and the user is told once, at
-//    Record, that it is not protected. Those hidden files carry the suite's mark naming each file
-//    and the take's program, so that a start after a kill puts the take in (HiddenTakes).
+//    Record, that it is not protected. Those hidden files carry the suite's mark naming each file,
+//    and each is made with a lock file the take's program holds locked for the take's life, so that
+//    a start after a kill puts the take in (HiddenTakes). Whether a take's program still runs is
+//    told by its lock alone, for records and hidden files alike (TakeLock), never by a pid.
 //    Where it is to be stored is only a name until the end: nothing is made there.
 // 2. Hold (HeldCapture). From the moment the take's file exists (the working WAV the take makes
 //    for the recorder, the WMA the recorder's writer makes) until the take has taken its audio

@@ -143,6 +143,13 @@ QString TakeOutcome::lost(const QString& failure)
         .arg(because(failure));
 }
 
+QString TakeOutcome::unreadButKept(const QString& failure, const QString& file)
+{
+    return translate("The recording could not be saved%1, and its file could not be read back; what it "
+                     "recorded is kept in: %2")
+        .arg(because(failure), file);
+}
+
 QString TakeOutcome::unprotected(const QString& why)
 {
     return translate("This recording is not protected against the program ending while it runs: %1. It is "

@@ -73,6 +73,9 @@ struct TELLORA_SOUNDS_EXPORT TakeOutcome {
     static QString folderFull(const QString& folder, const QString& file);
     // The take's audio could not be had from the file it was written to.
     static QString lost(const QString& failure);
+    // The take's audio could not be had from the file it was written to, but the recorder's own
+    // copy of it (the unprocessed twin of its working WAV) holds it, in file, which stays.
+    static QString unreadButKept(const QString& failure, const QString& file);
     // At Record: the journal cannot protect the take.
     static QString unprotected(const QString& why);
 };

@@ -7,6 +7,7 @@
 #include "platform/files/FileCalls.h"
 #include "platform/files/FolderEntries.h"
 #include "platform/files/InProgressFile.h"
+#include "sounds/takes/TakeLock.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -81,14 +82,7 @@ struct Fd {
 // another process holds it, or when it is no regular file of ours (a link, a pipe).
 int lockExclusively(int dir)
 {
-    Fd lock { ::openat(dir, kLockName.toLatin1().constData(),
-        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600) };
-    struct stat st { };
-    if (lock.fd < 0 || ::fstat(lock.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0)
-        return -1;
-    return lock.release();
+    return TakeLock::hold(dir, kLockName.toLatin1().constData(), false);
 }
 
 // The folder, opened without following a link, when it is a folder of this user's.
@@ -209,15 +203,19 @@ void keepRoomForTheNote(int dir)
         ::unlinkat(dir, kRoomName.toLatin1().constData(), 0);
 }
 
-// Everything in the folder open as dir, never following a link; its lock and its origin last, and
-// only once everything else went, so that a removal cut short (a kill, a refused unlink) leaves a
-// folder the next start still knows as a record of the journal's, and finishes removing. Whether
-// everything went.
+// Everything in the folder open as dir, never following a link: the take's files first, then its
+// note, then its lock and its origin, each only once everything before went, so that a removal cut
+// short (a kill, a refused unlink) leaves a folder the next start still knows as a record of the
+// journal's, whose note still says where its take went while any of its sound is left, and
+// finishes removing. Whether everything went.
 bool removeInside(int dir)
 {
     std::vector<std::string> names = platform::files::namesIn(dir);
     const auto rank = [](const std::string& name) {
-        return name == kOriginName.toStdString() ? 2 : name == kLockName.toStdString() ? 1 : 0;
+        return name == kOriginName.toStdString() ? 3
+            : name == kLockName.toStdString()    ? 2
+            : name == kNoteName.toStdString()    ? 1
+                                                 : 0;
     };
     std::stable_sort(names.begin(), names.end(),
         [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });

@@ -5,6 +5,7 @@
 #include "common/FileInfo.h"
 #include "common/SystemInfo.h"
 #include "platform/files/InProgressFile.h"
+#include "sounds/takes/HiddenTakes.h"
 #include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakeLeftovers.h"
@@ -311,6 +312,64 @@ TEST(TakeRecordTest, TheRoomForTheNoteIsGivenUpOnlyForAFullDisk)
     }
 }
 
+// A finished record whose rename out of sight is refused (the journal's folder turned read-only
+// for renames, an immutable entry) is removed where it is: its sound first and its note last, so
+// that a program ending at any step of the removal leaves no record whose sound a next start
+// would find without the note that says where the take went, and put in a second time.
+TEST(TakeRecordTest, ARecordRemovedInPlaceKeepsItsNoteUntilItsSoundIsGone)
+{
+    // Refuses the record's rename, and ends the program (every later removal refused) after
+    // `removals` removals.
+    class EndAfterRemovals final : public platform::files::FileCallHook {
+    public:
+        explicit EndAfterRemovals(int removals)
+            : fLeft(removals)
+        {
+            platform::files::setFileCallHook(this);
+        }
+        ~EndAfterRemovals() override { platform::files::setFileCallHook(nullptr); }
+        int before(platform::files::FileCall call, const char*) override
+        {
+            if (call == platform::files::FileCall::Rename)
+                return EBUSY;
+            if (call != platform::files::FileCall::Unlink)
+                return kMake;
+            return fLeft-- > 0 ? kMake : EIO;
+        }
+
+    private:
+        int fLeft;
+    };
+    // The record's take: its capture, the converted take and a copy of the capture.
+    const QStringList sounds { QStringLiteral("message.wav"), QStringLiteral("message.wma"),
+        QStringLiteral("message.1.wav") };
+    for (int removals = 0; removals <= sounds.size() + 4; ++removals) {
+        SCOPED_TRACE(removals);
+        TakeNote note;
+        note.stored = QStringLiteral("/somewhere/message.wma");
+        std::unique_ptr<TakeRecord> record = TakeRecord::begin(note, TakeJournal::takesFolder());
+        ASSERT_TRUE(record);
+        const QString folder = record->folder();
+        for (const QString& name : sounds)
+            touch(folder + u'/' + name, "RIFF sound");
+        note.capture = sounds.front();
+        ASSERT_TRUE(record->update(note));
+        {
+            EndAfterRemovals end(removals);
+            record->finish();
+        }
+        QStringList soundsLeft;
+        for (const QString& name : sounds)
+            if (QFileInfo::exists(folder + u'/' + name))
+                soundsLeft << name;
+        if (!soundsLeft.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/take.json")))
+                << "the note went before " << soundsLeft.join(u',').toStdString();
+        record.reset();
+        QDir(folder).removeRecursively();
+    }
+}
+
 // A record's origin names this machine by an id made for the suite, never by the machine's id
 // itself (machine-id(5)); a record of an earlier build that named it by the raw id is still this
 // machine's, in the private journal. A journal that cannot be written says why.
@@ -498,6 +557,25 @@ TEST(UnfinishedTakesTest, TheMessageSaysHowManyAndWhereInAFewLines)
 // The clean-up of the voice-message folder removes only working files the suite made and can
 // prove it made (its mark), once nobody writes them: not a hidden file of the user's that looks
 // like one, not another program's working file, not a copy being written, not the part of a take.
+// An unprotected take on a disk that keeps no marks (a FAT stick), whose working WAV a sync tool
+// replaced by an older, shorter copy while it recorded, and whose program then ended: the whole
+// take is in the recorder's twin of the WAV. The next start, which cannot prove the files the
+// suite's, names the file that holds the take among those it tells of, and touches none of them.
+TEST(HiddenTakesTest, ATakeOnADiskWithoutMarksIsToldByTheFileThatHoldsIt)
+{
+    const QString folder = scratch("hidden-fat");
+    const QString stale = folder + QStringLiteral("/.message.take-1a2b3c.wav");
+    const QString whole = folder + QStringLiteral("/.message.take-1a2b3c.trans.wav");
+    testing_support::writeFileBytes(stale.toStdString(), take_fixtures::killedCapture(0.2));
+    testing_support::writeFileBytes(whole.toStdString(), take_fixtures::killedCapture(2.0));
+    testing_support::FileStepFaults faults;
+    faults.fatLikeUnder(folder.toStdString());
+    const HiddenTakes::Found found = HiddenTakes::recoverIn(folder);
+    EXPECT_TRUE(found.recovered.isEmpty());
+    EXPECT_TRUE(found.unproven.contains(whole)) << found.unproven.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(stale) && QFileInfo::exists(whole)) << "nothing unproven is touched";
+}
+
 TEST(TakeLeftoversTest, OnlyAbandonedWorkingFilesOfTheSuiteGo)
 {
     using platform::files::InProgressFile;

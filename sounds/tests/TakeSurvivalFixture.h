@@ -165,7 +165,11 @@ protected:
             arguments << QStringLiteral("office");
         if (!title.isEmpty())
             arguments << QStringLiteral("title:") + title;
-        child->start(kTakeChild, arguments + extra);
+        if (childWrapper.isEmpty())
+            child->start(kTakeChild, arguments + extra);
+        else
+            child->start(
+                childWrapper.front(), childWrapper.mid(1) + QStringList { kTakeChild } + arguments + extra);
         // Messages the child showed before its take recorded a second come first.
         earlyReports.clear();
         QString line;
@@ -185,6 +189,10 @@ protected:
         stored = line.mid(10);
         return child;
     }
+
+    // A program (with its arguments) that startChild runs take_child under, as a sandbox or a
+    // container runs a program of the suite; empty: none.
+    QStringList childWrapper;
 
     // What the child said after it was told to stop: its reports and the file its take ended in.
     struct Ending {
