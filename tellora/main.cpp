@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
         // into the voice-message folder beside the window, and the user hears of them once.
         auto recovery = tellora::UnfinishedTakes::recoverBesideWindow(
             [&window](const tellora::UnfinishedTakes::Result& result) {
-                if (!result.recovered.isEmpty() || !result.damaged.isEmpty() || !result.removed.isEmpty())
+                if (tellora::UnfinishedTakes::changedFiles(result))
                     window.showFolderAsItIs();
             });
         result = app.exec();

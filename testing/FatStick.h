@@ -12,9 +12,13 @@ namespace testing_support {
 // by fusefat (packages dosfstools, fusefat).
 class FatStick : public ImageFolder {
 public:
-    explicit FatStick(std::filesystem::path folder, int mebibytes = 32)
+    // fatBits: 12, 16 or 32 for that FAT (FAT32 wants 64 MiB or more); 0 for the one mkfs.vfat
+    // chooses for the size.
+    explicit FatStick(std::filesystem::path folder, int mebibytes = 32, int fatBits = 0)
         : ImageFolder(std::move(folder), mebibytes,
-            { [](const std::string& image) {
+            { [fatBits](const std::string& image) {
+                 if (fatBits != 0)
+                     return std::vector<std::string> { "mkfs.vfat", "-F", std::to_string(fatBits), image };
                  return std::vector<std::string> { "mkfs.vfat", image };
              },
                 "cannot make a FAT image (mkfs.vfat of dosfstools)",

@@ -48,6 +48,19 @@ public:
         fRefused = folder.empty() ? std::string() : folder + '/';
     }
 
+    // The disk of folder fails once files under it took `bytes` from now on, as a stick pulled out
+    // (or failing) while it is written: every call on a path under it after the write that took it
+    // there answers `fault`; with kKill the process ends right after that write instead (empty
+    // folder: no disk fails).
+    void failUnderAfter(const std::string& folder, std::uint64_t bytes, int fault)
+    {
+        std::lock_guard guard(fLock);
+        fFailingUnder = folder.empty() ? std::string() : folder + '/';
+        fFailingAfter = bytes;
+        fFailingFault = fault;
+        fFailingTook = 0;
+    }
+
     // From now on the calls count, from 0; at step `at` (-1: none) fault happens.
     void arm(int at = -1, int fault = 0)
     {
@@ -91,6 +104,9 @@ public:
     {
         using platform::files::FileCall;
         std::lock_guard guard(fLock);
+        if (fFailingTook >= fFailingAfter && fFailingFault > 0 && under(fFailingUnder, path)
+            && call != FileCall::Mark && call != FileCall::Birth)
+            return fFailingFault;
         const bool fat = under(fFatUnder, path);
         if (call == FileCall::Mark || call == FileCall::Birth)
             return fat ? ENOTSUP : kMake;
@@ -125,6 +141,11 @@ public:
         std::lock_guard guard(fLock);
         if (fArmed)
             fWritten[path] += bytes;
+        if (!under(fFailingUnder, path))
+            return;
+        fFailingTook += bytes;
+        if (fFailingFault == kKill && fFailingTook >= fFailingAfter)
+            ::kill(::getpid(), SIGKILL);
     }
 
     void after(platform::files::FileCall, const char*) override
@@ -154,6 +175,10 @@ private:
     std::vector<Step> fSteps;
     std::map<std::string, std::uint64_t> fWritten;
     std::string fRefused;
+    std::string fFailingUnder;
+    std::uint64_t fFailingAfter = 0;
+    int fFailingFault = 0;
+    std::uint64_t fFailingTook = 0;
 };
 
 } // namespace testing_support

@@ -688,7 +688,9 @@ void RunningTake::leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfo
     n.state = TakeNote::State::NotStored;
     n.kept = file && fRecord->holds(file) ? file->Name() : QString();
     n.keptIdentity = file ? fileIdentityOf(file->FullName()) : FileIdentity {};
-    n.published.clear();
+    // The file the take was to become stays written down, with its size and digest: a name its disk
+    // left half filled (a stick pulled out, or failing, while the name was filled) is finished from
+    // the record by the next start, or goes on that proof, and the take is never put in beside it.
     // The next start finds the take among the record's files also when its note stays as it was.
     if (!fRecord->update(n))
         qCWarning(lcSoundMgr) << "the note of the take stays as it was; its files are kept all the same";

@@ -69,7 +69,10 @@ namespace tellora {
 // 6. Recovery at the next start (UnfinishedTakes, TakeRecovery). A record no live program holds,
 //    which this machine's journal made, is put into a voice folder once, "(recovered)" or, when
 //    nothing of it reads, "(damaged)"; a record that holds sound is recovered, never removed
-//    unread, hidden or not. The record's note is outside input: it is read bounded and
+//    unread, hidden or not. A name a cut write left half filled (a kill, or a stick pulled out while
+//    the name was filled, at Stop or in a recovery) is finished there from the record, on the size
+//    and digest the note wrote down, or goes on that proof before the take is put in: a take never
+//    lies beside a cut copy of itself. The record's note is outside input: it is read bounded and
 //    non-blocking, and a path in it counts only where it leads into a voice folder of the suite,
 //    or to a file that proves itself the record's take (a photo's comment in place). A record
 //    another machine made (a home copied to a new computer, a new machine id) is put in once it has

@@ -367,7 +367,8 @@ Result copiedBeside(const Source& source, const Destination& to, const WriteDown
 // file in the take's record first, on the journal's disk, and put in place from there as a take's
 // file is at Stop: the folder's disk takes them once. The size and digest written down before the
 // name is made are that file's, which stays in the record until the take is in place: a kill while
-// the name is filled leaves a prefix that the next start finishes from it. nullopt where the record
+// the name is filled (or a disk that fails while it takes them) leaves a prefix that the next start
+// finishes from it. nullopt where the record
 // takes no working file or the bytes cannot be written there (a full journal): they are then
 // written beside the name.
 std::optional<Result> stagedInRecord(const Source& source, const Destination& to, const WriteDown& writeDown,
@@ -391,8 +392,13 @@ std::optional<Result> stagedInRecord(const Source& source, const Destination& to
     Source whole;
     whole.path = QFile::decodeName(stage.path().c_str());
     const Result result = publish(whole, to, writeDown, writeDownWorking);
-    // Put in place, or the take stays in the record's own files: the working file goes either way.
-    stage.remove();
+    // In place: the working file goes. Not: it stays in the record, whose note may name its size
+    // and digest as those of a name its disk left half filled (a stick pulled out while it was
+    // filled), for the next start to finish that name from it; the record goes with it either way.
+    if (result.placed())
+        stage.remove();
+    else
+        stage.release();
     return result;
 }
 
@@ -460,41 +466,75 @@ std::optional<QString> markOn(const QString& path)
     return mark ? std::optional<QString>(QString::fromStdString(*mark)) : std::nullopt;
 }
 
-bool finishPrefix(const QString& whole, const QString& named, QString* why)
+Prefix finishPrefix(const QString& whole, const QString& named, QString* why)
 {
     why->clear();
+    const auto unread = [&](const QString& path, int error) {
+        *why = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+        return Prefix::Unread;
+    };
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     Fd in { ::open(posix_files::nativePath(whole).constData(), O_RDONLY | flags) };
-    Fd out { ::open(posix_files::nativePath(named).constData(), O_RDWR | flags) };
+    if (in.fd < 0)
+        return unread(whole, errno);
     struct stat source { };
     struct stat target { };
-    if (in.fd < 0 || out.fd < 0 || ::fstat(in.fd, &source) != 0 || ::fstat(out.fd, &target) != 0
-        || !S_ISREG(source.st_mode) || !S_ISREG(target.st_mode) || target.st_size >= source.st_size
-        || (source.st_dev == target.st_dev && source.st_ino == target.st_ino))
-        return false;
-    // Its bytes, all of them, are the first of the whole file's.
-    char a[64 * 1024];
-    char b[64 * 1024];
-    for (off_t at = 0; at < target.st_size;) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(sizeof a, target.st_size - at));
-        const ssize_t gotA = ::pread(in.fd, a, want, at);
-        const ssize_t gotB = ::pread(out.fd, b, want, at);
-        if (gotA < 0 || gotB < 0) {
-            if (errno == EINTR)
+    {
+        // Compared through a descriptor of its own, closed before the rest is written: a FAT driver
+        // (fusefat) refuses a write through a descriptor that read the file to its end.
+        Fd out { ::open(posix_files::nativePath(named).constData(), O_RDONLY | flags) };
+        if (out.fd < 0)
+            return errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? Prefix::NotAPrefix
+                                                                         : unread(named, errno);
+        if (::fstat(in.fd, &source) != 0 || ::fstat(out.fd, &target) != 0 || !S_ISREG(source.st_mode)
+            || !S_ISREG(target.st_mode) || target.st_size >= source.st_size
+            || (source.st_dev == target.st_dev && source.st_ino == target.st_ino))
+            return Prefix::NotAPrefix;
+        // Its bytes, all of them, are the first of the whole file's.
+        char a[64 * 1024];
+        char b[64 * 1024];
+        for (off_t at = 0; at < target.st_size;) {
+            const size_t want = static_cast<size_t>(std::min<off_t>(sizeof a, target.st_size - at));
+            const ssize_t gotA = ::pread(in.fd, a, want, at);
+            if (gotA < 0 && errno == EINTR)
                 continue;
-            *why = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
+            if (gotA < 0)
+                return unread(whole, errno);
+            const ssize_t gotB = ::pread(out.fd, b, want, at);
+            if (gotB < 0 && errno == EINTR)
+                continue;
+            if (gotB < 0)
+                return unread(named, errno);
+            if (gotA != gotB || gotA == 0 || std::memcmp(a, b, static_cast<size_t>(gotA)) != 0)
+                return Prefix::NotAPrefix;
+            at += gotA;
         }
-        if (gotA != gotB || gotA == 0 || std::memcmp(a, b, static_cast<size_t>(gotA)) != 0)
-            return false;
-        at += gotA;
     }
-    if (::lseek(in.fd, target.st_size, SEEK_SET) < 0 || ::lseek(out.fd, target.st_size, SEEK_SET) < 0
-        || !platform::files::copyAllBytes(in.fd, out.fd) || ::fsync(out.fd) != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    // The rest is written from the prefix's last byte on (that byte again, the same): that driver
+    // links the clusters of a write that begins right at the end of a file ending on a cluster's end
+    // into the wrong place.
+    const off_t from = target.st_size > 0 ? target.st_size - 1 : 0;
+    Fd out { platform::files::calls::open(posix_files::nativePath(named).constData(), O_WRONLY | flags) };
+    struct stat reopened { };
+    if (out.fd < 0 || ::fstat(out.fd, &reopened) != 0) {
+        *why = named + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return Prefix::Unfilled;
     }
-    return true;
+    // Another file took the name meanwhile: nothing of it was compared.
+    if (reopened.st_dev != target.st_dev || reopened.st_ino != target.st_ino
+        || reopened.st_size != target.st_size)
+        return Prefix::NotAPrefix;
+    bool inFailed = false;
+    if (::lseek(out.fd, from, SEEK_SET) != from
+        || !platform::files::copyAllBytesFrom(in.fd, from, out.fd, &inFailed)
+        || platform::files::calls::fsync(out.fd) != 0) {
+        const int error = errno;
+        if (inFailed)
+            return unread(whole, error);
+        *why = named + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+        return Prefix::Unfilled;
+    }
+    return Prefix::Finished;
 }
 
 QByteArray contentDigest(const QString& path)

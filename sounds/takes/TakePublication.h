@@ -109,10 +109,17 @@ TELLORA_SOUNDS_EXPORT void setStepObserver(StepObserver observer);
 TELLORA_SOUNDS_EXPORT QString markFor(const QString& recordFolder);
 // What the mark on the file at path says (never following a link); nothing when it carries none.
 TELLORA_SOUNDS_EXPORT std::optional<QString> markOn(const QString& path);
+// What finishPrefix did with the name.
+enum class Prefix {
+    Finished, // it held the first bytes of the whole file and now holds all of them, synced
+    NotAPrefix, // it is no regular file (or none) holding the whole file's first bytes and no more
+    Unread, // it (or the whole file) could not be read: whether it holds the take's first bytes is unknown
+    Unfilled, // it holds the whole file's first bytes and no more, and cannot take the rest
+};
 // Fills the regular file at named, which holds the first bytes of the file at whole and no more
-// (a name a kill left half filled), with the rest of them, and syncs it. False when named is no
-// such file (why empty) or cannot be filled (why says why).
-TELLORA_SOUNDS_EXPORT bool finishPrefix(const QString& whole, const QString& named, QString* why);
+// (a name a kill, or a disk pulled out, left half filled), with the rest of them, and syncs it. why
+// says why when it is Unread or Unfilled.
+TELLORA_SOUNDS_EXPORT Prefix finishPrefix(const QString& whole, const QString& named, QString* why);
 
 // A digest of the file's bytes, or empty when it cannot be read.
 TELLORA_SOUNDS_EXPORT QByteArray contentDigest(const QString& path);

@@ -406,16 +406,26 @@ void removeWorking(const TakeNote& note, const TakePlaces& places)
 // Where a file system keeps no links, a take's name is made empty and exclusively and then filled
 // from the file that was to be named: the working file beside it, or a file of the record (the
 // take's file, or the file a take written anew was first written whole into there); a kill in
-// between leaves under the name the first bytes of the take. The name is finished from that file
-// when it is still whole (the size and digest written down for the take) and the named file holds
-// nothing but its first bytes: the take is then in place, and nothing of anybody else's is touched
-// (a file that is no such prefix stays).
-void finishNamed(const TakeRecord& record, const TakePlaces& places)
+// between, or a disk that failed while it took the bytes (a stick pulled out), leaves under the
+// name the first bytes of the take. The name is finished from that file when it is still whole
+// (the size and digest written down for the take) and the named file holds nothing but its first
+// bytes: the take is then in place, and nothing of anybody else's is touched (a file that is no
+// such prefix stays). A prefix that cannot be filled goes, on that proof, and the take is put in
+// anew; one that can neither be filled nor removed, or not even read, stays, and so does the take
+// in its record, the user told where both are: a take never lies beside a cut copy of itself.
+struct NamedPrefix {
+    // The name, finished; empty when there was none to finish.
+    QString finished;
+    // Why the take stays in its record beside a cut copy of it.
+    std::optional<Outcome> stays;
+};
+
+NamedPrefix finishNamed(const TakeRecord& record, const TakePlaces& places)
 {
     const TakeNote& note = record.note();
     const QString folder = voiceFolderOf(note.published, places);
     if (folder.isEmpty() || note.publishedSize <= 0)
-        return;
+        return {};
     const QString named = folder + u'/' + QFileInfo(note.published).fileName();
     const auto isWhole = [&](const QString& path) {
         return TakePublication::Published { path, note.publishedIdentity, note.publishedSize,
@@ -433,12 +443,32 @@ void finishNamed(const TakeRecord& record, const TakePlaces& places)
         if (whole.isEmpty() && isWhole(record.pathOf(name)))
             whole = record.pathOf(name);
     if (whole.isEmpty())
-        return;
+        return {};
     QString why;
-    if (TakePublication::finishPrefix(whole, named, &why))
-        qCInfo(lcSoundMgr) << "a take's name a kill left half filled is filled:" << named;
-    else if (!why.isEmpty())
-        qCWarning(lcSoundMgr) << "a take's name a kill left half filled stays as it is:" << named << why;
+    switch (TakePublication::finishPrefix(whole, named, &why)) {
+    case TakePublication::Prefix::Finished:
+        qCInfo(lcSoundMgr) << "a take's name left half filled is filled:" << named;
+        return { named, std::nullopt };
+    case TakePublication::Prefix::NotAPrefix:
+        return {};
+    case TakePublication::Prefix::Unfilled:
+        qCWarning(lcSoundMgr) << "a take's name left half filled cannot be filled:" << named << why;
+        if (platform::files::calls::unlink(posix_files::nativePath(named).constData()) == 0) {
+            posix_files::syncFolderOf(named);
+            qCInfo(lcSoundMgr) << "the first part of the take under" << named
+                               << "goes; the take is put in anew";
+            return {};
+        }
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        break;
+    case TakePublication::Prefix::Unread:
+        break;
+    }
+    Outcome outcome = left(translate("%1 holds the first part of a recording and can be neither finished nor "
+                                     "removed (%2); the whole recording is kept in %3")
+                               .arg(named, why, record.folder()));
+    outcome.awaits = Outcome::Awaits::NextStart;
+    return { QString(), outcome };
 }
 
 // Whether the regular file at path holds the sound of one of the record's own files: the take,
@@ -656,7 +686,9 @@ TakeRecovery::Outcome TakeRecovery::recover(
             record.finish();
             return {};
         }
-        finishNamed(record, places);
+        const NamedPrefix prefix = finishNamed(record, places);
+        if (prefix.stays)
+            return *prefix.stays;
         removeWorking(record.note(), places);
         removeTagRewriteLeftovers(record.note(), places);
         const TakeNote& note = record.note();
@@ -667,6 +699,9 @@ TakeRecovery::Outcome TakeRecovery::recover(
             for (const auto& part : earlier)
                 part->finish();
             record.finish();
+            // A name finished here was shown as the cut file it was: the window shows it anew.
+            if (!prefix.finished.isEmpty())
+                return { Outcome::Kind::Finished, prefix.finished, QString() };
             return {};
         }
         if (!earlier.empty()) {

@@ -55,6 +55,7 @@ public:
         enum class Kind {
             Nothing, // no sound was recorded, or the take was in place already: the record went
             Recovered, // the take is in `file`
+            Finished, // the take is in `file`, its own name, which a cut write had left half filled
             Damaged, // the record's bytes are in `file` as they were
             Left, // the take stays in its record for a next start; `why` says why
         };

@@ -157,6 +157,10 @@ UnfinishedTakes::Result recoverUntil(const TakePlaces& places, const std::atomic
                 qCInfo(lcSoundMgr) << "recovered a take into" << outcome.file;
                 result.recovered << outcome.file;
                 break;
+            case TakeRecovery::Outcome::Kind::Finished:
+                qCInfo(lcSoundMgr) << "finished a take under its own name:" << outcome.file;
+                result.finished << outcome.file;
+                break;
             case TakeRecovery::Outcome::Kind::Damaged:
                 qCWarning(lcSoundMgr) << "a take holds no sound that reads; its bytes are in" << outcome.file;
                 result.damaged << outcome.file;
@@ -306,11 +310,13 @@ UnfinishedTakes::Result UnfinishedTakes::recover(const TakePlaces& places)
 QString UnfinishedTakes::message(const Result& result)
 {
     QStringList parts;
-    if (!result.recovered.isEmpty())
-        parts << counted(result.recovered.size(),
+    // A take finished under its own name is recovered as much as one put in beside it.
+    const QStringList putIn = result.recovered + result.finished;
+    if (!putIn.isEmpty())
+        parts << counted(putIn.size(),
             "A recording that was not finished when a program ended has been recovered into %1.",
             "%1 recordings that were not finished when a program ended have been recovered into %2.")
-                     .arg(foldersOf(result.recovered));
+                     .arg(foldersOf(putIn));
     if (!result.damaged.isEmpty())
         parts << counted(result.damaged.size(),
             "A recording could not be repaired; what it held is kept as it was, named \"(damaged)\", in %1.",
@@ -359,9 +365,16 @@ QString UnfinishedTakes::message(const Result& result)
 QString UnfinishedTakes::folderToShow(const Result& result)
 {
     const QString first = !result.recovered.isEmpty() ? result.recovered.first()
+        : !result.finished.isEmpty()                  ? result.finished.first()
         : !result.damaged.isEmpty()                   ? result.damaged.first()
                                                       : QString();
     return first.isEmpty() ? QString() : QFileInfo(first).absolutePath();
+}
+
+bool UnfinishedTakes::changedFiles(const Result& result)
+{
+    return !result.recovered.isEmpty() || !result.finished.isEmpty() || !result.damaged.isEmpty()
+        || !result.removed.isEmpty();
 }
 
 std::unique_ptr<UnfinishedTakes::Beside> UnfinishedTakes::recoverBesideWindow(

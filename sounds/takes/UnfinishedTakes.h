@@ -21,6 +21,9 @@ public:
     struct Result {
         // The recovered takes' new files.
         QStringList recovered;
+        // Takes put in under their own names, which a cut write (a kill, a stick pulled out) had
+        // left half filled: the files a window showed as they were cut.
+        QStringList finished;
         // Files holding the bytes of takes nothing could be read from, as they were.
         QStringList damaged;
         // Takes that stay in the journal for the next start, with why.
@@ -56,6 +59,9 @@ public:
     static QString message(const Result& result);
     // The folder to offer to open with the message: where the takes went.
     static QString folderToShow(const Result& result);
+    // Whether files of the voice folders changed (a take put in or finished under its name, a
+    // reservation removed): a window that shows one shows it as it is now.
+    static bool changedFiles(const Result& result);
 
     // The recovery beside a program's first window: it runs on a thread of its own once started,
     // and when it has run, the user is told once (a message box over the window, which offers to

@@ -19,7 +19,9 @@
 // (from 0) of its take's end, and with =count it prints "steps <n>", the number of steps its end
 // took, each before it as "step <i> <call>", before "stored". TELLORA_TAKE_CHILD_FAT=1 makes the
 // folder's file system look like FAT: no hard links, no rename that refuses a name, no marks, no
-// birth times.
+// birth times. TELLORA_TAKE_CHILD_STICK_FAILS=<bytes>:eio makes the folder's disk fail with EIO at
+// every call once it took that many bytes from Stop on, as a stick pulled out while the take is
+// stored; <bytes>:kill kills the child right after the write that took them.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
@@ -191,6 +193,11 @@ int main(int argc, char* argv[])
         }
         if (told && !stopping && QFileInfo::exists(stopFile)) {
             stopping = true;
+            if (const QString fails = qEnvironmentVariable("TELLORA_TAKE_CHILD_STICK_FAILS");
+                !fails.isEmpty())
+                fileSteps.failUnderAfter(QFileInfo(folder).canonicalFilePath().toStdString(),
+                    fails.section(u':', 0, 0).toULongLong(),
+                    fails.section(u':', 1) == u"kill" ? testing_support::FileStepFaults::kKill : EIO);
             if (countSteps || killAtFileStep >= 0)
                 fileSteps.arm(killAtFileStep, testing_support::FileStepFaults::kKill);
             manager.stop();

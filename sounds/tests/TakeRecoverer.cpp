@@ -2,11 +2,11 @@
 // what the journal holds as every program does at its start (UnfinishedTakes), then removes the
 // working files nobody writes any more from the voice-message folder, and says what it did.
 //   take_recoverer <voice-message folder> [--go <file>] [--kill-at <step>] [--kill-after-step <n>]
-//                  [--count-steps] [--fat]
-// Prints "recovered <file>", "damaged <file>", "left <why>" and "stuck <why>", a line each, the
-// message the user would read ("text <line>" a line), and "told <n>" with its number of lines. With --go it
-// first waits until that file exists, so that programs started one after the other begin at the same moment.
-// With
+//                  [--count-steps] [--fat] [--stick-fails-after <n>] [--stick-killed-after <n>]
+// Prints "recovered <file>", "finished <file>" (a take's own name finished in place), "damaged <file>", "left
+// <why>" and "stuck <why>", a line each, the message the user would read ("text <line>" a line), and "told
+// <n>" with its number of lines. With --go it first waits until that file exists, so that programs started
+// one after the other begin at the same moment. With
 // --kill-at (sound-written, note-updated, published, reservation-removed) it kills itself with
 // SIGKILL at that step of its first recovery, as a power loss would end it; with name-made, once a
 // take's name was made empty on a file system without links, before it is filled. With
@@ -14,7 +14,9 @@
 // recovery, and with --count-steps it prints "steps <n>", the number of those steps, and "written
 // <n>", the bytes they wrote into files of the voice folder. With --fat
 // the voice folder's file system looks like FAT: no hard links, no rename that refuses a name, no
-// marks, no birth times.
+// marks, no birth times. With --stick-fails-after <n> the voice folder's disk fails with EIO at every
+// call once it took n bytes, as a stick pulled out while a take is put in; with --stick-killed-after
+// <n> the recoverer kills itself right after the write that took them.
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "platform/files/NamingSteps.h"
@@ -60,7 +62,7 @@ int main(int argc, char* argv[])
     if (args.isEmpty()) {
         std::fprintf(stderr,
             "usage: take_recoverer <voice folder> [--go <file>] [--kill-at <step>] [--kill-after-step <n>] "
-            "[--count-steps] [--fat]\n");
+            "[--count-steps] [--fat] [--stick-fails-after <n>] [--stick-killed-after <n>]\n");
         return 2;
     }
     const QString voice = args.takeFirst();
@@ -68,6 +70,8 @@ int main(int argc, char* argv[])
     bool fat = false;
     bool countSteps = false;
     int killAfterStep = -1;
+    qint64 stickFailsAfter = -1;
+    int stickFault = 0;
     while (!args.isEmpty()) {
         const QString option = args.takeFirst();
         if (option == u"--fat") {
@@ -85,6 +89,9 @@ int main(int argc, char* argv[])
             go = value;
         } else if (option == u"--kill-after-step") {
             killAfterStep = value.toInt();
+        } else if (option == u"--stick-fails-after" || option == u"--stick-killed-after") {
+            stickFailsAfter = value.toLongLong();
+            stickFault = option == u"--stick-fails-after" ? EIO : testing_support::FileStepFaults::kKill;
         } else if (option == u"--kill-at" && value == u"name-made") {
             platform::files::setNamingObserver(killWhenNameMade);
         } else if (option == u"--kill-at") {
@@ -112,6 +119,9 @@ int main(int argc, char* argv[])
     testing_support::FileStepFaults fileSteps;
     if (fat)
         fileSteps.fatLikeUnder(QFileInfo(voice).canonicalFilePath().toStdString());
+    if (stickFailsAfter >= 0)
+        fileSteps.failUnderAfter(QFileInfo(voice).canonicalFilePath().toStdString(),
+            static_cast<std::uint64_t>(stickFailsAfter), stickFault);
     if (countSteps || killAfterStep >= 0)
         fileSteps.arm(killAfterStep, testing_support::FileStepFaults::kKill);
     const UnfinishedTakes::Result result = UnfinishedTakes::recover();
@@ -125,6 +135,8 @@ int main(int argc, char* argv[])
     TakeLeftovers::removeAbandoned(voice);
     for (const QString& file : result.recovered)
         std::printf("recovered %s\n", qPrintable(file));
+    for (const QString& file : result.finished)
+        std::printf("finished %s\n", qPrintable(file));
     for (const QString& file : result.damaged)
         std::printf("damaged %s\n", qPrintable(file));
     for (const QString& why : result.left)
