@@ -58,7 +58,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedUnderItsNameIsStoredWhole)
         QCoreApplication::processEvents();
         EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, 4.0, 0.4) << "all of it, not the older copy";
+        expectAllItHeld(probe(sound->getClassification()).seconds);
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
@@ -214,12 +214,11 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         CaptureNameTakenAtItsMaking taken(c.fate, older, dir);
         if (c.continued) {
             useMicrophone(c.mode, 2.0);
-            manager().doRecord(sound, true);
+            askRecord(sound, true);
             ASSERT_TRUE(processEventsUntil([&] {
                 return manager().State() == SoundMgrRecording::instance();
             })) << (reports.empty() ? std::string() : reports[0].toStdString());
-            ASSERT_TRUE(processEventsUntil([&] { return manager().getPosition() >= seconds; }));
-            manager().stop();
+            ASSERT_TRUE(stopOnceItHolds(seconds));
             ASSERT_TRUE(waitForIdle());
         } else {
             sound = recordFromPlaylist(c.mode, c.format, seconds);
@@ -229,7 +228,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         QCoreApplication::processEvents();
         EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, seconds, 0.4) << "all of it";
+        expectAllItHeld(probe(sound->getClassification()).seconds, seconds - 2.0);
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         if (c.fate == Fate::OlderCopy) {
@@ -306,6 +305,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voiceFolder));
         reports.clear();
         toldIn.clear();
+        heldAtStop = 0.0;
         const ISoundTrackPtr sound = startFromPlaylist(c.mode, c.format, kMicrophone);
         ASSERT_NE(sound, nullptr);
         ASSERT_TRUE(processEventsUntil([&] {
@@ -343,6 +343,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
                     endedAt = manager().getPosition();
                     if (c.stopAfter > 0 && !stopped && endedAt >= filledAt + c.stopAfter) {
                         stopped = true;
+                        heldAtStop = endedAt;
                         manager().stop();
                     }
                 }
@@ -412,8 +413,9 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         const double seconds = read.seconds;
         EXPECT_GE(seconds, kBeforeTheFill - 0.2) << "what was recorded before the fill";
         // All it held when it ended: nothing the writer had not yet flushed is dropped.
+        // (endedAt: the last the take was seen to hold while it recorded.)
         EXPECT_GE(seconds, endedAt - 0.5) << "filled at " << filledAt << " s, ended at " << endedAt << " s";
-        EXPECT_LT(seconds, endedAt + 0.5) << "ended at " << endedAt << " s";
+        expectAllItHeld(seconds);
         if (c.mode == rmWav && c.format == tafWav) {
             const auto sox
                 = testing_support::runProgram({ "sox", "--i", "-D", kept->FullName().toStdString() });
@@ -465,7 +467,7 @@ TEST_F(TakeSurvival, ATakeIsStoredIntoAVoiceFolderBoundFromTheJournalsFileSystem
         EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         EXPECT_EQ(sound->getClassification()->FullName(), voice + u'/' + QLatin1String(c.stored));
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, 1.0, 0.3);
+        expectAllItHeld(probe(sound->getClassification()).seconds);
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
 }
@@ -744,6 +746,6 @@ TEST_F(TakeSurvival, AnUnprotectedTakeWhoseFileIsReplacedLeavesNothingHidden)
     });
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->getClassification()->Name(), QStringLiteral("message.wma"));
-    EXPECT_NEAR(probe(sound->getClassification()).seconds, 3.0, 0.4) << "all of it, not the older copy";
+    expectAllItHeld(probe(sound->getClassification()).seconds);
     EXPECT_EQ(namesIn(voice), std::vector<std::string> { "message.wma" });
 }
