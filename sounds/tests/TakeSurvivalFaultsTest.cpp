@@ -749,3 +749,54 @@ TEST_F(TakeSurvival, AnUnprotectedTakeWhoseFileIsReplacedLeavesNothingHidden)
     expectAllItHeld(probe(sound->getClassification()).seconds);
     EXPECT_EQ(namesIn(voice), std::vector<std::string> { "message.wma" });
 }
+
+// An unprotected take another program is recording (its hidden files beside its name, no record in
+// the journal): a start meanwhile puts nothing of it in and tells nothing, whatever it finds beside
+// the name, for the program is alive; the take is then stored once, whole, at its Stop, and a
+// start after that finds nothing to do.
+TEST_F(TakeSurvival, AStartLeavesAnotherProgramsRunningUnprotectedTakeAlone)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        const char* format;
+        const char* stored;
+    };
+    const Case cases[] = {
+        { "WAV mode", rmWav, "mp3", "message.mp3" },
+        { "WMA mode", rmWma, "wma", "message.wma" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("unprotected-running");
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        useMicrophone(c.mode, 8.0);
+        QString stored;
+        std::unique_ptr<QProcess> child;
+        {
+            testing_support::ReadOnlyFolder readOnly(TakeJournal::takesFolder().toStdString());
+            child = startChild(c.mode, c.format, stored);
+        }
+        ASSERT_EQ(earlyReports.size(), 1) << "told at Record that the take is not protected";
+        const std::vector<std::string> hidden = namesIn(voice);
+        ASSERT_FALSE(hidden.empty()) << "the running take's hidden files";
+
+        const UnfinishedTakes::Result meanwhile = UnfinishedTakes::recover();
+        EXPECT_TRUE(meanwhile.recovered.isEmpty()) << meanwhile.recovered.join(u',').toStdString();
+        EXPECT_TRUE(UnfinishedTakes::message(meanwhile).isEmpty())
+            << UnfinishedTakes::message(meanwhile).toStdString();
+        for (const std::string& name : namesIn(voice))
+            EXPECT_EQ(name.front(), '.') << name << " put in while its program records";
+
+        const Ending ending = stopChildAndRead(*child);
+        EXPECT_TRUE(ending.reports.isEmpty()) << ending.reports.join(u'|').toStdString();
+        EXPECT_EQ(ending.stored, voice + u'/' + QLatin1String(c.stored));
+        EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored })
+            << "stored once, nothing hidden left";
+        EXPECT_GE(probe(FileInfo::create(ending.stored)).seconds, 0.75);
+        const UnfinishedTakes::Result after = UnfinishedTakes::recover();
+        EXPECT_TRUE(after.recovered.isEmpty()) << "put in once";
+        EXPECT_TRUE(UnfinishedTakes::message(after).isEmpty()) << "nothing to tell";
+    }
+}
