@@ -1,6 +1,7 @@
 #include "sounds/tests/TakeSurvivalFixture.h"
 
 #include "platform/files/HandedFiles.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <mutex>
 #include <string>
@@ -512,6 +513,51 @@ TEST_F(TakeSurvival, ATakeKilledWhileItIsPutInPlaceIsInItsFolderOnce)
         EXPECT_GT(
             probe(FileInfo::create(voice + u'/' + QString::fromStdString(visible.front()))).seconds, 0.9);
         expectNothingButStoredFilesIn(voice);
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+        EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
+    }
+}
+
+// A program killed once its note named the file its take becomes, before the file has that name, on
+// a FAT stick (no marks, no birth times: the note holds the take's size and the digest of its
+// bytes); another program then puts a file of the take's very size, another sound, under that name.
+// Size alone proves nothing: the next start leaves that file as it is and puts the take in once,
+// under a name of its own.
+TEST_F(TakeSurvival, AFileOfTheTakesSizeUnderTheNameItsNoteGivesIsNotTheTake)
+{
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("noted-name", true, stick));
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        useMicrophone(mode, 8.0);
+        ASSERT_EQ(::setenv("TELLORA_TAKE_CHILD_KILL_AT", "written-down", 1), 0);
+        QString stored;
+        const auto child = startChild(mode, "wma", stored);
+        ::unsetenv("TELLORA_TAKE_CHILD_KILL_AT");
+        QFile(stopFile()).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(child->waitForFinished(30000));
+        QFile::remove(stopFile());
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the program was killed on the way";
+
+        const std::optional<TakeNote> note = TakeRecord::peekNote(theRecord());
+        ASSERT_TRUE(note && !note->published.isEmpty() && note->publishedSize > 0)
+            << "the note names the file the take becomes";
+        const fs::path named = note->published.toStdString();
+        ASSERT_FALSE(fs::exists(named));
+        testing_support::Bytes theirs
+            = testing_support::pcmWav(22050, 1, testing_support::sineSamples(330.0, 22050, 4.0, 7000.0));
+        theirs.resize(static_cast<std::size_t>(note->publishedSize));
+        testing_support::writeFileBytes(named, theirs);
+
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        EXPECT_TRUE(testing_support::readFileBytes(named) == theirs)
+            << "the other program's file was touched";
+        ASSERT_EQ(result.recovered.size(), 1) << "the take was taken for the file of its size";
+        EXPECT_NE(result.recovered[0].toStdString(), named.string());
+        EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.9);
+        EXPECT_EQ(namesIn(voice).size(), 2u) << "their file and the take, nothing else";
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
     }
