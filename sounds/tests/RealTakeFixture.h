@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -108,13 +109,43 @@ protected:
         options->setInstantRecording(true);
         if (fileSizeLimit)
             fullDisk = std::make_unique<testing_support::FileSizeLimit>(fileSizeLimit);
-        manager().doRecord(sound, false);
+        askRecord(sound, false);
         ASSERT_TRUE(processEventsUntil([&] { return manager().State() == SoundMgrRecording::instance(); }))
             << (reports.empty() ? std::string() : reports[0].toStdString());
-        ASSERT_TRUE(processEventsUntil([&] {
+        ASSERT_TRUE(stopOnceItHolds(seconds));
+    }
+
+    // Record on sound, as the user's click asks it; the moment is noted, since a take from the
+    // microphone, which speaks in real time, can hold no more than the time since.
+    void askRecord(const ISoundTrackPtr& sound, bool continued)
+    {
+        recordAsked = std::chrono::steady_clock::now();
+        manager().doRecord(sound, continued);
+    }
+
+    // Asks Stop once the take holds `seconds` (or has ended by itself), and notes what it held
+    // then: however late the recorder stops after that, the stored take holds at least that.
+    bool stopOnceItHolds(double seconds)
+    {
+        const bool held = processEventsUntil([&] {
             return manager().State() != SoundMgrRecording::instance() || manager().getPosition() >= seconds;
-        }));
+        });
+        heldAtStop = manager().getPosition();
         manager().stop();
+        return held;
+    }
+
+    // The stored take's length against what it held when Stop was asked and what the microphone
+    // can have spoken since Record: all of it, and no sound that was never recorded (an older copy,
+    // a take doubled). `before`: the seconds the sound held before Record (a continued take).
+    void expectAllItHeld(double stored, double before = 0.0) const
+    {
+        // A WMA take's last packet and first frame of silence, a position read between buffers.
+        constexpr double kFraming = 0.2;
+        const double spoken
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - recordAsked).count();
+        EXPECT_GE(stored, heldAtStop - kFraming) << "all that the take held when Stop was asked";
+        EXPECT_LE(stored, before + spoken + kFraming) << "no more than the microphone spoke since Record";
     }
 
     // The one sound of the folder's playlist, chosen there and made the manager's sound as a click
@@ -144,6 +175,9 @@ protected:
     std::vector<std::string> toldIn;
     fs::path dir;
     std::unique_ptr<testing_support::FileSizeLimit> fullDisk;
+    // The last take's Record and what it held when its Stop was asked (expectAllItHeld).
+    std::chrono::steady_clock::time_point recordAsked = std::chrono::steady_clock::now();
+    double heldAtStop = 0.0;
 };
 
 } // namespace sound_takes

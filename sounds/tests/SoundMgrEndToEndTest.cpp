@@ -86,7 +86,7 @@ TEST_F(SoundMgrEndToEnd, TakesEndInTheirStoredFilesWithTheirTitles)
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored) << "named after its title";
         const Probe stored = probe(sound->getClassification());
         EXPECT_EQ(stored.codec, c.codec);
-        EXPECT_NEAR(stored.seconds, 3.0, 0.25);
+        expectAllItHeld(stored.seconds);
         EXPECT_EQ(c.mode == rmWav ? stored.comment : stored.title, "Greeting");
     }
 }

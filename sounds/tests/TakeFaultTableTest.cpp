@@ -10,6 +10,7 @@
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakePublication.h"
 #include "sounds/takes/UnfinishedTakes.h"
+#include "testing/CaseShards.h"
 #include "testing/FileStepFaults.h"
 #include "testing/RiffBuilder.h"
 
@@ -20,8 +21,11 @@
 #include <chrono>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -46,6 +50,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tellora;
 using platform::files::FileCall;
+using testing_support::CaseShards;
 using testing_support::FileStepFaults;
 
 constexpr double kTakeSeconds = 1.0;
@@ -195,6 +200,69 @@ bool isWholeTake(const fs::path& file)
 {
     const Heard heard = hear(file);
     return std::abs(heard.seconds - kTakeSeconds) < 0.05 && std::abs(heard.frequency - kTone) < 10;
+}
+
+// The steps of a road, as a list kept with the test (take-steps/<road>.<phase>.txt): one call a line
+// with its path (a name alone where the call names a file by its folder's descriptor), the folders and
+// the random parts of names written as placeholders. A change that drops a step of a take's end (a
+// folder's sync after a name, the copy out of the held file) or adds one shows here before any fault
+// is struck. After a change of the steps that is meant, run the table once with
+// TELLORA_WRITE_TAKE_STEPS=1 and read the difference of the lists before committing it.
+std::vector<std::string> stepList(const std::vector<FileStepFaults::Step>& steps, const fs::path& voiceRoot)
+{
+    const std::string journal = TakeJournal::takesFolder().toStdString();
+    static const std::regex record("^<journal>/[^/]+");
+    static const std::regex voiceFolder("^<voice-root>/voice[0-9]+");
+    // Random parts of working names, and numbers (process ids, counters).
+    static const std::regex random("[0-9a-f]{5,}|[0-9]+");
+    std::vector<std::string> list;
+    for (const FileStepFaults::Step& step : steps) {
+        std::string path = step.path;
+        if (path.rfind(journal, 0) == 0)
+            path
+                = std::regex_replace("<journal>" + path.substr(journal.size()), record, "<journal>/<record>");
+        else if (path.rfind(voiceRoot.string(), 0) == 0)
+            path = std::regex_replace(
+                "<voice-root>" + path.substr(voiceRoot.string().size()), voiceFolder, "<voice>");
+        else if (!path.empty() && path.front() == '/')
+            path = "<elsewhere>/" + fs::path(path).filename().string();
+        list.push_back(
+            std::string(platform::files::nameOf(step.call)) + " " + std::regex_replace(path, random, "#"));
+    }
+    // A folder emptied by its descriptor goes in the order its file system lists it: the names of
+    // such a run of removals are held as a set.
+    const auto byName = [](const std::string& line) {
+        return line.rfind("unlink ", 0) == 0 && line.size() > 7 && line[7] != '<';
+    };
+    for (auto run = list.begin(); run != list.end();) {
+        const auto end = std::find_if_not(run, list.end(), byName);
+        std::sort(run, end);
+        run = end == list.end() ? end : end + 1;
+    }
+    return list;
+}
+
+void expectTheKeptStepList(const std::string& road, const char* phase, const std::vector<std::string>& steps)
+{
+    const fs::path kept = fs::path(TELLORA_TAKE_STEPS_FOLDER) / (road + "." + phase + ".txt");
+    if (const char* write = std::getenv("TELLORA_WRITE_TAKE_STEPS"); write && *write == '1') {
+        // Several cases of a road write the same list: each through a file of its own.
+        const fs::path mine = kept.string() + "." + std::to_string(::getpid());
+        {
+            std::ofstream out(mine);
+            for (const std::string& step : steps)
+                out << step << '\n';
+        }
+        fs::rename(mine, kept);
+        return;
+    }
+    std::ifstream in(kept);
+    ASSERT_TRUE(in.good()) << "no list of the steps kept at " << kept;
+    std::vector<std::string> expected;
+    for (std::string line; std::getline(in, line);)
+        expected.push_back(line);
+    EXPECT_EQ(steps, expected) << "the " << phase << " of " << road
+                               << " made other file steps than the list at " << kept << " holds";
 }
 
 // An older, shorter copy of the take, as a sync tool puts one back under its name.
@@ -489,7 +557,15 @@ TEST_P(TakeFaultTable, EveryStepOfTheEnd)
     // Where the voice folder keeps no links, the take is written once, into its name.
     if (p.road.fatLike)
         expectWrittenOnce(faults, steps);
+    // The list of the road's steps, then its rows in shards.
+    if (CaseShards::own() < 0) {
+        expectTheKeptStepList(nameOf(p.road), "end", stepList(steps, voiceRoot));
+        CaseShards::runTheCurrentCase();
+        return;
+    }
     for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
+        if (!CaseShards::runs(n))
+            continue;
         const std::string row = nameOf(p.road) + " " + p.fault.name + " end " + std::to_string(n) + " "
             + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
         if (isKnownFault(nameOf(p.road), p.fault.name, "end", platform::files::nameOf(steps[n].call), n))
@@ -567,7 +643,15 @@ TEST_P(TakeFaultTable, EveryStepOfTheRecovery)
     // name, from the whole file written in its record.
     if (p.road.fatLike)
         expectWrittenOnce(faults, steps);
+    // The list of the road's steps, then its rows in shards.
+    if (CaseShards::own() < 0) {
+        expectTheKeptStepList(nameOf(p.road), "recovery", stepList(steps, voiceRoot));
+        CaseShards::runTheCurrentCase();
+        return;
+    }
     for (int n = 0; n < static_cast<int>(steps.size()); ++n) {
+        if (!CaseShards::runs(n))
+            continue;
         const std::string row = nameOf(p.road) + " " + p.fault.name + " recovery " + std::to_string(n) + " "
             + platform::files::nameOf(steps[n].call) + " " + steps[n].path;
         if (isKnownFault(nameOf(p.road), p.fault.name, "recovery", platform::files::nameOf(steps[n].call), n))

@@ -3,6 +3,8 @@
 #include "common/AppProps.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/UnfinishedTakes.h"
+#include "testing/CaseShards.h"
+#include "testing/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -18,7 +20,8 @@
 // second from the file-backed microphone; it counts the steps of its end once, then is killed
 // after each of them in turn. After each kill and start: the take is whole in exactly one file the
 // user sees, nothing of it is hidden in the voice folder, a file it did not make is as it was, no
-// record is left, and a further start puts in nothing.
+// record is left, and a further start puts in nothing. A continued take's sound is either continued or
+// as it was with the continued sound beside it. Each road's steps run in shards (CaseShards).
 
 namespace {
 
@@ -37,6 +40,10 @@ struct KillRoad {
     bool fullJournal = false;
     // Typed while the take runs.
     const char* title = nullptr;
+    // The road: a new take; a take that continues a sound of the folder (its end replaces the
+    // sound, a start after a kill puts the continued sound in beside it); or a take whose journal
+    // cannot be written, made hidden beside its name.
+    enum class Kind { New, Continued, Unprotected } kind = Kind::New;
 };
 
 // The road's dimensions spread so that each of their values is met; the fake's table meets every
@@ -48,7 +55,14 @@ const KillRoad kKillRoads[] = {
     { "TwoFsOrdinaryWmaWriter", rmWma, "wma", true, false },
     { "FullJournalTitledWmaWriter", rmWma, "wma", false, false, true, "Call the plumber" },
     { "FullJournalTitledFatWmaWriter", rmWma, "wma", false, true, true, "Water the plants" },
+    { "ContinuedWma", rmWav, "wma", false, false, false, nullptr, KillRoad::Kind::Continued },
+    { "TwoFsContinuedMp3", rmWav, "mp3", true, false, false, nullptr, KillRoad::Kind::Continued },
+    { "UnprotectedMp3", rmWav, "mp3", false, false, false, nullptr, KillRoad::Kind::Unprotected },
+    { "UnprotectedWmaWriter", rmWma, "wma", false, false, false, nullptr, KillRoad::Kind::Unprotected },
 };
+
+// The sound a continued take continues, in the voice folder.
+constexpr const char* kContinued = "talk.wma";
 
 // Roads whose kill rows show a fault being mended elsewhere right now, kept out of the table until
 // the mend lands, each with why.
@@ -56,7 +70,14 @@ struct KnownKillFault {
     const char* road;
     const char* why;
 };
-const std::vector<KnownKillFault> kKnownKillFaults {};
+const std::vector<KnownKillFault> kKnownKillFaults {
+    { "UnprotectedMp3",
+        "killed after its converted file was named, the next start puts the hidden WAV in beside it (the "
+        "take twice); killed before, the hidden MP3 the conversion was writing stays beside the name" },
+    { "UnprotectedWmaWriter",
+        "killed at the first steps of its end, the next start neither puts the hidden WMA in nor tells "
+        "where it is" },
+};
 
 class TakeKillTable : public SoundMgrEndToEnd, public ::testing::WithParamInterface<KillRoad> {
 protected:
@@ -96,9 +117,17 @@ protected:
         testing_support::writePcmWav(
             voice / "other.wav", 22050, 1, testing_support::sineSamples(330, 22050, 0.3));
         other_ = testing_support::readFileBytes(voice / "other.wav");
+        if (GetParam().kind == KillRoad::Kind::Continued) {
+            take_survival::writeSoundFile(voice / kContinued);
+            continued_ = testing_support::readFileBytes(voice / kContinued);
+            continuedSeconds
+                = probe(FileInfo::create(QString::fromStdString((voice / kContinued).string()))).seconds;
+        }
         const fs::path stop = voice.parent_path() / ("stop" + std::to_string(n));
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A journal the test made read-only is read-only for the child too.
+        child.setChildProcessModifier(testing_support::keepPermissionsBindingAfterExec);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TELLORA_TAKE_CHILD_KILL_AT"), QString::fromLatin1(killAt));
@@ -109,6 +138,13 @@ protected:
             QString::fromStdString(stop.string()) };
         if (GetParam().title)
             arguments << QStringLiteral("title:") + QString::fromUtf8(GetParam().title);
+        if (GetParam().kind == KillRoad::Kind::Continued)
+            arguments << QStringLiteral("continue:") + QString::fromStdString((voice / kContinued).string());
+        std::optional<testing_support::ReadOnlyFolder> readOnly;
+        if (GetParam().kind == KillRoad::Kind::Unprotected) {
+            fs::create_directories(TakeJournal::takesFolder().toStdString());
+            readOnly.emplace(TakeJournal::takesFolder().toStdString());
+        }
         child.start(kTakeChild, arguments);
         QStringList lines;
         bool stopping = false;
@@ -141,6 +177,9 @@ protected:
     std::optional<testing_support::SmallTmpfs> journal;
     fs::path voice;
     testing_support::Bytes other_;
+    // The sound a continued take continues, as it was, and its length.
+    testing_support::Bytes continued_;
+    double continuedSeconds = 0;
 };
 
 TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
@@ -159,7 +198,13 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
             calls[line.section(u' ', 1, 1).toInt()] = line.section(u' ', 2, 2);
     }
     ASSERT_GT(steps, 0) << counted.join(u'|').toStdString();
+    if (testing_support::CaseShards::own() < 0) {
+        testing_support::CaseShards::runTheCurrentCase();
+        return;
+    }
     for (int n = 0; n < steps; ++n) {
+        if (!testing_support::CaseShards::runs(n))
+            continue;
         SCOPED_TRACE(std::string(GetParam().name) + ", killed after step " + std::to_string(n) + " ("
             + calls[n].toStdString() + ") of " + std::to_string(steps));
         runChild("step:" + QByteArray::number(n), n + 1);
@@ -175,9 +220,24 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
         }
         EXPECT_TRUE(hidden.empty()) << "hidden in the voice folder: " << hidden.front();
         EXPECT_EQ(testing_support::readFileBytes(voice / "other.wav"), other_) << "another's file touched";
-        ASSERT_EQ(seen.size(), 1u) << "the take, once";
-        EXPECT_GT(probe(FileInfo::create(QString::fromStdString(seen.front().string()))).seconds, 0.9)
-            << seen.front();
+        if (GetParam().kind == KillRoad::Kind::Continued) {
+            // The continued sound once: the sound replaced, or put in beside the sound as it was.
+            int takes = 0;
+            for (const fs::path& file : seen) {
+                const double seconds = probe(FileInfo::create(QString::fromStdString(file.string()))).seconds;
+                if (seconds > continuedSeconds + 0.9)
+                    ++takes;
+                else
+                    EXPECT_TRUE(
+                        file == voice / kContinued && testing_support::readFileBytes(file) == continued_)
+                        << file << ": " << seconds << " s, neither the sound as it was nor continued";
+            }
+            EXPECT_EQ(takes, 1) << "the continued sound, once";
+        } else {
+            ASSERT_EQ(seen.size(), 1u) << "the take, once";
+            EXPECT_GT(probe(FileInfo::create(QString::fromStdString(seen.front().string()))).seconds, 0.9)
+                << seen.front();
+        }
         EXPECT_TRUE(
             QDir(TakeJournal::takesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             << "a record is left";

@@ -50,7 +50,7 @@ TEST_F(TakeSurvival, ANewTakeNeverReplacesAFileOfTheFolder)
         ASSERT_NE(sound, nullptr);
         EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.expected);
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, 1.0, 0.3);
+        expectAllItHeld(probe(sound->getClassification()).seconds);
         auto after = contentsOf(dir);
         after.erase(c.expected);
         EXPECT_EQ(after, before) << "every file that was there is as it was, and nothing else is new";
@@ -76,7 +76,7 @@ TEST_F(TakeSurvival, TwoProcessesRecordingIntoOneFolderKeepBothTakes)
         EXPECT_NE(ours->getClassification()->FullName(), theirs);
         const Probe mine = probe(ours->getClassification());
         const Probe other = probe(FileInfo::create(theirs));
-        EXPECT_NEAR(mine.seconds, 1.0, 0.3);
+        expectAllItHeld(mine.seconds);
         EXPECT_GT(other.seconds, mine.seconds)
             << "the other program recorded from before our take to after it";
         EXPECT_EQ(contentsOf(dir).size(), 2u);
@@ -198,9 +198,11 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
         AppProps::setPreferredAudioFormat(QStringLiteral("default"), tafWma);
         ISoundTrackPtr sound = folderSound("talk.wma");
         double seconds = 1.5;
+        double heldBefore = 0.0;
         if (c.continued) {
             sound = recordFromPlaylist(rmWav, tafWma, 1.0);
             ASSERT_NE(sound, nullptr);
+            heldBefore = probe(sound->getClassification()).seconds;
             // What the sound-edit wizard does before it continues a take: the sound as PCM.
             sound->setOriginal(tempWavFileFor(sound->getClassification()));
             bool decoded = false;
@@ -214,13 +216,12 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
             useMicrophone(rmWav, seconds);
             manager().getRecordingOptions()->setRecMode(rmWav);
             manager().getRecordingOptions()->setInstantRecording(true);
-            manager().doRecord(sound, c.continued);
+            askRecord(sound, c.continued);
             ASSERT_TRUE(
                 processEventsUntil([&] { return manager().State() == SoundMgrRecording::instance(); }));
             // From now on the folder takes nothing.
             testing_support::ReadOnlyFolder readOnly(dir);
-            ASSERT_TRUE(processEventsUntil([&] { return manager().getPosition() >= seconds; }));
-            manager().stop();
+            ASSERT_TRUE(stopOnceItHolds(seconds));
             ASSERT_TRUE(waitForIdle());
         }
         EXPECT_EQ(contentsOf(dir), before) << "what the folder held is as it was";
@@ -231,7 +232,7 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
             EXPECT_TRUE(reports[0].contains(rescued->FullName())) << reports[0].toStdString();
             const Probe kept = probe(rescued);
             EXPECT_EQ(kept.codec, "wmav2");
-            EXPECT_NEAR(kept.seconds, seconds, 0.3);
+            expectAllItHeld(kept.seconds, heldBefore);
             EXPECT_TRUE(recordsLeft().empty());
             continue;
         }
@@ -241,7 +242,7 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
         ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
         EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), QString::fromStdString(dir.string()));
         EXPECT_TRUE(result.recovered[0].endsWith(" (recovered).wma")) << result.recovered[0].toStdString();
-        EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, seconds, 0.3);
+        expectAllItHeld(probe(FileInfo::create(result.recovered[0])).seconds, heldBefore);
         EXPECT_TRUE(recordsLeft().empty());
     }
 }
@@ -531,7 +532,7 @@ TEST_F(TakeSurvival, ATakeIntoAFullVoiceFolderIsKeptWhole)
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(roomy.string())));
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
         ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
-        EXPECT_NEAR(probe(FileInfo::create(result.recovered[0])).seconds, 8.0, 0.4) << "the whole take";
+        expectAllItHeld(probe(FileInfo::create(result.recovered[0])).seconds);
         EXPECT_TRUE(recordsLeft().empty());
     }
 }
@@ -551,7 +552,7 @@ TEST_F(TakeSurvival, ATakeOnAFatStickIsStoredAndTakesItsTitleAsItsName)
         EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
         const QString extension = mode == rmWav ? QStringLiteral(".mp3") : QStringLiteral(".wma");
         EXPECT_EQ(sound->getClassification()->Name(), QStringLiteral("message") + extension);
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, 1.0, 0.3);
+        expectAllItHeld(probe(sound->getClassification()).seconds);
 
         sound->setTitle(QStringLiteral("Call the plumber"));
         const IFileInfoPtr titled = FileInfo::create(
@@ -602,9 +603,7 @@ TEST_F(TakeSurvival, ATakeWhoseRecordIsRemovedWhileItRecordsIsStoredWhole)
         const auto files = contentsOf(dir);
         ASSERT_EQ(files.size(), 1u) << "the take, and nothing else";
         EXPECT_EQ(files.begin()->first, c.stored);
-        EXPECT_NEAR(
-            probe(FileInfo::create(QString::fromStdString((dir / c.stored).string()))).seconds, 2.0, 0.4)
-            << "all that was recorded, before and after the record went";
+        expectAllItHeld(probe(FileInfo::create(QString::fromStdString((dir / c.stored).string()))).seconds);
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
 }

@@ -1,6 +1,7 @@
 #include "sounds/tests/TakeSurvivalFixture.h"
 
 #include "platform/files/HandedFiles.h"
+#include "sounds/takes/TakeRecord.h"
 
 #include <mutex>
 #include <string>
@@ -58,7 +59,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedUnderItsNameIsStoredWhole)
         QCoreApplication::processEvents();
         EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, 4.0, 0.4) << "all of it, not the older copy";
+        expectAllItHeld(probe(sound->getClassification()).seconds);
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
@@ -214,12 +215,11 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         CaptureNameTakenAtItsMaking taken(c.fate, older, dir);
         if (c.continued) {
             useMicrophone(c.mode, 2.0);
-            manager().doRecord(sound, true);
+            askRecord(sound, true);
             ASSERT_TRUE(processEventsUntil([&] {
                 return manager().State() == SoundMgrRecording::instance();
             })) << (reports.empty() ? std::string() : reports[0].toStdString());
-            ASSERT_TRUE(processEventsUntil([&] { return manager().getPosition() >= seconds; }));
-            manager().stop();
+            ASSERT_TRUE(stopOnceItHolds(seconds));
             ASSERT_TRUE(waitForIdle());
         } else {
             sound = recordFromPlaylist(c.mode, c.format, seconds);
@@ -229,7 +229,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         QCoreApplication::processEvents();
         EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, seconds, 0.4) << "all of it";
+        expectAllItHeld(probe(sound->getClassification()).seconds, seconds - 2.0);
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         if (c.fate == Fate::OlderCopy) {
@@ -306,6 +306,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voiceFolder));
         reports.clear();
         toldIn.clear();
+        heldAtStop = 0.0;
         const ISoundTrackPtr sound = startFromPlaylist(c.mode, c.format, kMicrophone);
         ASSERT_NE(sound, nullptr);
         ASSERT_TRUE(processEventsUntil([&] {
@@ -343,6 +344,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
                     endedAt = manager().getPosition();
                     if (c.stopAfter > 0 && !stopped && endedAt >= filledAt + c.stopAfter) {
                         stopped = true;
+                        heldAtStop = endedAt;
                         manager().stop();
                     }
                 }
@@ -412,8 +414,9 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
         const double seconds = read.seconds;
         EXPECT_GE(seconds, kBeforeTheFill - 0.2) << "what was recorded before the fill";
         // All it held when it ended: nothing the writer had not yet flushed is dropped.
+        // (endedAt: the last the take was seen to hold while it recorded.)
         EXPECT_GE(seconds, endedAt - 0.5) << "filled at " << filledAt << " s, ended at " << endedAt << " s";
-        EXPECT_LT(seconds, endedAt + 0.5) << "ended at " << endedAt << " s";
+        expectAllItHeld(seconds);
         if (c.mode == rmWav && c.format == tafWav) {
             const auto sox
                 = testing_support::runProgram({ "sox", "--i", "-D", kept->FullName().toStdString() });
@@ -465,7 +468,7 @@ TEST_F(TakeSurvival, ATakeIsStoredIntoAVoiceFolderBoundFromTheJournalsFileSystem
         EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         EXPECT_EQ(sound->getClassification()->FullName(), voice + u'/' + QLatin1String(c.stored));
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, 1.0, 0.3);
+        expectAllItHeld(probe(sound->getClassification()).seconds);
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
 }
@@ -510,6 +513,51 @@ TEST_F(TakeSurvival, ATakeKilledWhileItIsPutInPlaceIsInItsFolderOnce)
         EXPECT_GT(
             probe(FileInfo::create(voice + u'/' + QString::fromStdString(visible.front()))).seconds, 0.9);
         expectNothingButStoredFilesIn(voice);
+        EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
+        EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
+    }
+}
+
+// A program killed once its note named the file its take becomes, before the file has that name, on
+// a FAT stick (no marks, no birth times: the note holds the take's size and the digest of its
+// bytes); another program then puts a file of the take's very size, another sound, under that name.
+// Size alone proves nothing: the next start leaves that file as it is and puts the take in once,
+// under a name of its own.
+TEST_F(TakeSurvival, AFileOfTheTakesSizeUnderTheNameItsNoteGivesIsNotTheTake)
+{
+    for (const TRecorderMode mode : { rmWav, rmWma }) {
+        SCOPED_TRACE(mode == rmWav ? "WAV mode" : "WMA mode");
+        std::optional<testing_support::FatStick> stick;
+        ASSERT_NO_FATAL_FAILURE(useFreshFolder("noted-name", true, stick));
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        useMicrophone(mode, 8.0);
+        ASSERT_EQ(::setenv("TELLORA_TAKE_CHILD_KILL_AT", "written-down", 1), 0);
+        QString stored;
+        const auto child = startChild(mode, "wma", stored);
+        ::unsetenv("TELLORA_TAKE_CHILD_KILL_AT");
+        QFile(stopFile()).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(child->waitForFinished(30000));
+        QFile::remove(stopFile());
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the program was killed on the way";
+
+        const std::optional<TakeNote> note = TakeRecord::peekNote(theRecord());
+        ASSERT_TRUE(note && !note->published.isEmpty() && note->publishedSize > 0)
+            << "the note names the file the take becomes";
+        const fs::path named = note->published.toStdString();
+        ASSERT_FALSE(fs::exists(named));
+        testing_support::Bytes theirs
+            = testing_support::pcmWav(22050, 1, testing_support::sineSamples(330.0, 22050, 4.0, 7000.0));
+        theirs.resize(static_cast<std::size_t>(note->publishedSize));
+        testing_support::writeFileBytes(named, theirs);
+
+        const UnfinishedTakes::Result result = UnfinishedTakes::recover();
+        EXPECT_TRUE(testing_support::readFileBytes(named) == theirs)
+            << "the other program's file was touched";
+        ASSERT_EQ(result.recovered.size(), 1) << "the take was taken for the file of its size";
+        EXPECT_NE(result.recovered[0].toStdString(), named.string());
+        EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.9);
+        EXPECT_EQ(namesIn(voice).size(), 2u) << "their file and the take, nothing else";
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
     }
@@ -744,6 +792,57 @@ TEST_F(TakeSurvival, AnUnprotectedTakeWhoseFileIsReplacedLeavesNothingHidden)
     });
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->getClassification()->Name(), QStringLiteral("message.wma"));
-    EXPECT_NEAR(probe(sound->getClassification()).seconds, 3.0, 0.4) << "all of it, not the older copy";
+    expectAllItHeld(probe(sound->getClassification()).seconds);
     EXPECT_EQ(namesIn(voice), std::vector<std::string> { "message.wma" });
+}
+
+// An unprotected take another program is recording (its hidden files beside its name, no record in
+// the journal): a start meanwhile puts nothing of it in and tells nothing, whatever it finds beside
+// the name, for the program is alive; the take is then stored once, whole, at its Stop, and a
+// start after that finds nothing to do.
+TEST_F(TakeSurvival, AStartLeavesAnotherProgramsRunningUnprotectedTakeAlone)
+{
+    struct Case {
+        const char* what;
+        TRecorderMode mode;
+        const char* format;
+        const char* stored;
+    };
+    const Case cases[] = {
+        { "WAV mode", rmWav, "mp3", "message.mp3" },
+        { "WMA mode", rmWma, "wma", "message.wma" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir = testing_support::TestEnvironment::makeScratchDir("unprotected-running");
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        useMicrophone(c.mode, 8.0);
+        QString stored;
+        std::unique_ptr<QProcess> child;
+        {
+            testing_support::ReadOnlyFolder readOnly(TakeJournal::takesFolder().toStdString());
+            child = startChild(c.mode, c.format, stored);
+        }
+        ASSERT_EQ(earlyReports.size(), 1) << "told at Record that the take is not protected";
+        const std::vector<std::string> hidden = namesIn(voice);
+        ASSERT_FALSE(hidden.empty()) << "the running take's hidden files";
+
+        const UnfinishedTakes::Result meanwhile = UnfinishedTakes::recover();
+        EXPECT_TRUE(meanwhile.recovered.isEmpty()) << meanwhile.recovered.join(u',').toStdString();
+        EXPECT_TRUE(UnfinishedTakes::message(meanwhile).isEmpty())
+            << UnfinishedTakes::message(meanwhile).toStdString();
+        for (const std::string& name : namesIn(voice))
+            EXPECT_EQ(name.front(), '.') << name << " put in while its program records";
+
+        const Ending ending = stopChildAndRead(*child);
+        EXPECT_TRUE(ending.reports.isEmpty()) << ending.reports.join(u'|').toStdString();
+        EXPECT_EQ(ending.stored, voice + u'/' + QLatin1String(c.stored));
+        EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored })
+            << "stored once, nothing hidden left";
+        EXPECT_GE(probe(FileInfo::create(ending.stored)).seconds, 0.75);
+        const UnfinishedTakes::Result after = UnfinishedTakes::recover();
+        EXPECT_TRUE(after.recovered.isEmpty()) << "put in once";
+        EXPECT_TRUE(UnfinishedTakes::message(after).isEmpty()) << "nothing to tell";
+    }
 }

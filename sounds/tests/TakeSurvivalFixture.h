@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -74,20 +75,29 @@ inline std::vector<std::string> namesIn(const QString& folder)
     return names;
 }
 
-// Fills the file system of folder, as another program writing there does, until `room` bytes are
-// left; false when it could not.
+// Fills the file system of folder, as another program writing there does, until at most `room`
+// bytes are left; false when it could not. A take writing there meanwhile takes room between the
+// look and the fill: the fill is tried again on what is left then.
 inline bool fillLeaving(const fs::path& folder, unsigned long long room)
 {
-    struct statvfs fs { };
-    if (::statvfs(folder.c_str(), &fs) != 0)
-        return false;
-    const unsigned long long free = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
-    if (free <= room)
-        return true;
-    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool filled = ::posix_fallocate(fd, 0, static_cast<off_t>(free - room)) == 0;
+    bool filled = false;
+    for (int tries = 0; tries < 1000 && !filled; ++tries) {
+        struct statvfs fs { };
+        struct stat held { };
+        if (::statvfs(folder.c_str(), &fs) != 0 || ::fstat(fd, &held) != 0)
+            break;
+        const unsigned long long free = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+        if (free <= room) {
+            filled = true;
+            break;
+        }
+        const int result = ::posix_fallocate(fd, held.st_size, static_cast<off_t>(free - room));
+        if (result != 0 && result != ENOSPC)
+            break;
+    }
     ::close(fd);
     return filled;
 }
@@ -116,6 +126,7 @@ protected:
         options->setRecMode(mode);
         options->setInstantRecording(true);
         DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(dir.string())));
+        recordAsked = std::chrono::steady_clock::now();
         playlist.doRecord(false);
         return manager().Sound();
     }
@@ -138,6 +149,7 @@ protected:
             }
             return manager().getPosition() >= seconds;
         })) << (reports.empty() ? std::string() : reports[0].toStdString());
+        heldAtStop = manager().getPosition();
         manager().stop();
         EXPECT_TRUE(waitForIdle());
         return sound;
