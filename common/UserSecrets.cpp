@@ -93,6 +93,11 @@ QString UserSecrets::fallbackFile(const QString& name)
         QByteArray::fromStdString((hive.parent_path() / (name.toStdString() + ".secret")).string()));
 }
 
+bool UserSecrets::mayWaitForStore()
+{
+    return platform::secrets::mayBeAsked();
+}
+
 QString UserSecrets::read(const QString& name)
 {
     if (storeIsBehind(name)) {

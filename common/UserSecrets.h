@@ -26,6 +26,9 @@ public:
     static QString read(const QString& name);
     // Keeps value under name; an empty value drops it. False when it could not be kept.
     static bool write(const QString& name, const QString& value);
+    // Whether read and write may wait for the desktop's store; when not, they wait on nothing but
+    // the file beside the settings.
+    static bool mayWaitForStore();
     // The file a secret is kept in where the desktop has no secret store.
     static QString fallbackFile(const QString& name);
 };

@@ -6,6 +6,7 @@
 #include "common/Translation.h"
 #include "platform/web/HiddenBrowser.h"
 #include "wizards/FileUploader.h"
+#include "wizards/SecretStoreWait.h"
 #include "wizards/StepErrorLabel.h"
 #include "wizards/WizardManager.h"
 
@@ -90,7 +91,16 @@ bool TStepUploadInitialize::hasPermissions(const RFacebookInfo& info)
 
 void TStepUploadInitialize::startFacebook()
 {
-    const QString reference = storedFacebookReference();
+    // The reference is read from the user's secrets away from the window; the session starts after.
+    withSecrets<QString>(this, &storedFacebookReference, [this](const QString& reference) {
+        if (fMgr->Step() != this)
+            return; // the user left the page meanwhile
+        startFacebook(reference);
+    });
+}
+
+void TStepUploadInitialize::startFacebook(const QString& reference)
+{
     const RFacebookInfo& info = fMgr->FacebookInfo();
     if (reference.isEmpty() || !hasPermissions(info)) {
         fMgr->activate(QStringLiteral("TStepFacebookAuthorize"), this);

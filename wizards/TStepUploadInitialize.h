@@ -50,6 +50,7 @@ public:
 private:
     void startUpload();
     void startFacebook();
+    void startFacebook(const QString& reference);
     // The wizard's service address (Host; the service's own when empty) with a scheme and
     // without a "/" at its end.
     QString serviceBase();

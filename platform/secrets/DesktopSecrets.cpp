@@ -15,6 +15,8 @@ TELLORA_LAZY_LIBRARY(
 
 namespace platform::secrets {
 
+bool mayBeAsked();
+
 namespace {
 
 const SecretSchema* schema()
@@ -31,8 +33,7 @@ const SecretSchema* schema()
 // would start one of its own, which no desktop would answer.
 template <class Function> Function* function(const char* name)
 {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus)
+    if (!mayBeAsked())
         return nullptr;
     try {
         return reinterpret_cast<Function*>(platform::loader::libsecret().function(name));
@@ -87,6 +88,12 @@ template <class Call> auto bounded(const Wait& wait, Call&& call)
 }
 
 } // namespace
+
+bool mayBeAsked()
+{
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return bus && *bus;
+}
 
 std::optional<std::string> lookup(const std::string& key, const Wait& wait)
 {

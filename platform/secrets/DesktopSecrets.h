@@ -22,6 +22,10 @@ struct Wait {
     std::stop_token stop = {};
 };
 
+// Whether a store may be asked at all: a session bus is there. Waits on nothing (no library is
+// loaded, no file read), so a window's thread may ask it.
+bool mayBeAsked();
+
 // The value kept under key; an empty optional when no store can be used, else the value ("" when
 // none is kept).
 std::optional<std::string> lookup(const std::string& key, const Wait& wait = {});
