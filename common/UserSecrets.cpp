@@ -1,5 +1,7 @@
 #include "common/UserSecrets.h"
 
+#include "common/AppProps.h"
+
 #include "platform/files/ByteCopy.h"
 #include "platform/files/WholeFileCommit.h"
 #include "platform/registry/Registry.h"
@@ -38,6 +40,49 @@ bool writeFallback(const QString& name, const QByteArray& bytes)
     });
 }
 
+QString readFallback(const QString& name)
+{
+    QFile file(UserSecrets::fallbackFile(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// A write that did not reach the store leaves a mark in the settings (no secret in it): what the
+// store still holds is older than the file's value, or than the value's drop.
+QString storeBehindKey()
+{
+    return AppProps::subKey(QStringLiteral("Secrets"));
+}
+
+bool storeIsBehind(const QString& name)
+{
+    return AppProps::hasProperty(storeBehindKey(), name);
+}
+
+void markStoreBehind(const QString& name, bool behind)
+{
+    if (behind)
+        AppProps::setStringProperty(storeBehindKey(), name, QStringLiteral("1"));
+    else if (storeIsBehind(name))
+        AppProps::deleteProperty(storeBehindKey(), name);
+}
+
+platform::secrets::Wait storeWait()
+{
+    return { std::chrono::duration_cast<std::chrono::milliseconds>(UserSecrets::kStoreBound), {} };
+}
+
+// Puts value (or its drop) in the store; true when the store took it.
+bool putInStore(const QString& name, const QString& value)
+{
+    const std::string key = keyOf(name);
+    return value.isEmpty()
+        ? platform::secrets::clear(key, storeWait())
+        : platform::secrets::store(
+            key, QStringLiteral("Tellora: %1").arg(name).toStdString(), value.toStdString(), storeWait());
+}
+
 } // namespace
 
 QString UserSecrets::fallbackFile(const QString& name)
@@ -48,27 +93,37 @@ QString UserSecrets::fallbackFile(const QString& name)
         QByteArray::fromStdString((hive.parent_path() / (name.toStdString() + ".secret")).string()));
 }
 
+bool UserSecrets::mayWaitForStore()
+{
+    return platform::secrets::mayBeAsked();
+}
+
 QString UserSecrets::read(const QString& name)
 {
-    if (const std::optional<std::string> kept = platform::secrets::lookup(keyOf(name));
+    if (storeIsBehind(name)) {
+        const QString newest = readFallback(name);
+        if (putInStore(name, newest)) {
+            writeFallback(name, {}); // no copy left behind in the file
+            markStoreBehind(name, false);
+        }
+        return newest;
+    }
+    if (const std::optional<std::string> kept = platform::secrets::lookup(keyOf(name), storeWait());
         kept && !kept->empty())
         return QString::fromStdString(*kept);
-    QFile file(fallbackFile(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    return readFallback(name);
 }
 
 bool UserSecrets::write(const QString& name, const QString& value)
 {
-    const std::string key = keyOf(name);
-    const bool inStore = value.isEmpty()
-        ? platform::secrets::clear(key)
-        : platform::secrets::store(
-            key, QStringLiteral("Tellora: %1").arg(name).toStdString(), value.toStdString());
-    if (inStore)
+    if (putInStore(name, value)) {
+        markStoreBehind(name, false);
         return writeFallback(name, {}); // no copy left behind in the file
-    return writeFallback(name, value.toUtf8());
+    }
+    const bool kept = writeFallback(name, value.toUtf8());
+    if (kept)
+        markStoreBehind(name, true);
+    return kept;
 }
 
 } // namespace tellora

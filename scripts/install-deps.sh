@@ -70,6 +70,9 @@ test_needs=(
   file
   # another program copying into the voice-message folder while a program starts
   rsync
+  # the desktop's secret store on the tests' own session bus (dbus-daemon), where the social
+  # sign-in is kept
+  gnome-keyring dbus
   # independent readers of photos: exiftool reads the orientation mark, djpeg the picture data
   libimage-exiftool-perl libjpeg-turbo-progs
   # a window manager on the virtual screen, a user's close requests, clicks and keys to it, and

@@ -12,6 +12,7 @@
 #include "transcription/TTranscribeMgr.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -82,6 +83,8 @@ TfrTranscribe::TfrTranscribe(QWidget* aOwner)
     tipRow->addWidget(lblInfo);
     layout->addLayout(tipRow);
 
+    memTranscribe->installEventFilter(this);
+    memTranscribe->viewport()->installEventFilter(this);
     connect(memTranscribe, &QPlainTextEdit::textChanged, this, [this] { memTranscribeChange(); });
     connect(btnTranscribeOrCancel, &QPushButton::clicked, this,
         [this] { reportFailures([this] { btnTranscribeOrCancelClick(); }); });
@@ -106,6 +109,8 @@ void TfrTranscribe::setTranscriber(Transcriber value)
 
 void TfrTranscribe::refresh(const ISoundTrackPtr& sound)
 {
+    fShowsNotice = false;
+    memTranscribe->setReadOnly(false);
     memTranscribe->clear();
     if (sound && sound->hasTranscript())
         memTranscribe->setPlainText(sound->getTranscript());
@@ -115,6 +120,8 @@ void TfrTranscribe::refresh(const ISoundTrackPtr& sound)
 
 void TfrTranscribe::memTranscribeChange()
 {
+    if (fShowsNotice)
+        return; // the notice is not the user's text
     fNeedToSave = true;
     btnSave->setEnabled(true);
 }
@@ -142,12 +149,13 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
         fCancel = true;
         return;
     }
-    if (!memTranscribe->toPlainText().isEmpty() && !transcription_steps::confirmOverwrite())
-        return;
+    // Without the engine nothing overwrites the text: no question about it.
     if (!isSpeechAvailable()) {
         showNotSupported();
         return;
     }
+    if (!memTranscribe->toPlainText().isEmpty() && !transcription_steps::confirmOverwrite())
+        return;
     const ISoundTrackPtr sound = selectedSoundOf(fZavForm);
     if (!sound)
         return;
@@ -173,7 +181,27 @@ void TfrTranscribe::btnTranscribeOrCancelClick()
 
 void TfrTranscribe::showNotSupported()
 {
+    if (!fShowsNotice) {
+        fTextBeforeNotice = memTranscribe->toPlainText();
+        fUnsavedBeforeNotice = fNeedToSave;
+        fShowsNotice = true;
+        btnSave->setEnabled(false);
+    }
+    memTranscribe->setReadOnly(true);
     memTranscribe->setPlainText(transcription_steps::notSupportedText());
+}
+
+bool TfrTranscribe::eventFilter(QObject* watched, QEvent* event)
+{
+    if (fShowsNotice && (watched == memTranscribe || watched == memTranscribe->viewport())
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+        fShowsNotice = false;
+        memTranscribe->setReadOnly(false);
+        memTranscribe->setPlainText(fTextBeforeNotice);
+        fNeedToSave = fUnsavedBeforeNotice;
+        btnSave->setEnabled(fNeedToSave);
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 bool TfrTranscribe::showsHeardSound() const
@@ -222,6 +250,8 @@ void TfrTranscribe::onTranscriptionProgress(
 
 void TfrTranscribe::btnSaveClick()
 {
+    if (fShowsNotice)
+        return;
     const bool wasUnsaved = fNeedToSave;
     fNeedToSave = false;
     btnSave->setEnabled(false);

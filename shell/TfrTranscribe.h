@@ -54,7 +54,10 @@ public:
 private:
     void setTranscribing(bool busy);
     void appendText(const QString& phrase);
+    // The notice that speech-to-text cannot run: shown in the box, read-only, never saved; the
+    // user's first click or key in the box gives the box back the text it held before.
     void showNotSupported();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void memTranscribeChange();
     void backToIdle();
     // The box shows the sound being heard (no other sound was selected since the run began).
@@ -66,6 +69,10 @@ private:
     bool fIsTranscribing = false;
     bool fNeedToSave = false;
     bool fCancel = false;
+    bool fShowsNotice = false;
+    // What the box held when the notice came, and whether that was unsaved.
+    QString fTextBeforeNotice;
+    bool fUnsavedBeforeNotice = false;
     TSoundEvent fAfterTranscriptionSaved;
     // The sound of the running transcription and the phrases heard so far.
     ISoundTrackPtr fHeardSound;

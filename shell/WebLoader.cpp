@@ -38,6 +38,10 @@ void WebLoader::run()
 void WebLoader::onThreadFinished()
 {
     fWorkerCount.countOut();
+    // The download is over: its window goes before anything is said about the outcome, so that no
+    // error box stands beside a window that still says "Downloading".
+    if (fProgress)
+        fProgress->hide();
     if (fOnTerminate)
         fOnTerminate(this);
     if (fFreeOnTerminate)

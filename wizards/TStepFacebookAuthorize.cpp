@@ -4,6 +4,7 @@
 #include "shell/ReportFailures.h"
 #include "wizards/FacebookTargets.h"
 #include "wizards/IWizardContainer.h"
+#include "wizards/SecretStoreWait.h"
 #include "wizards/TFoZavBrowser.h"
 #include "wizards/WizardManager.h"
 
@@ -40,7 +41,16 @@ void TStepFacebookAuthorize::doLayout()
 
 void TStepFacebookAuthorize::openAuthorizationPage()
 {
-    const QString reference = newFacebookReference();
+    // The new reference goes into the user's secrets away from the window; the page opens after.
+    withSecrets<QString>(this, &newFacebookReference, [this](const QString& reference) {
+        if (fMgr->Step() != this)
+            return; // the user left the page meanwhile
+        openAuthorizationPage(reference);
+    });
+}
+
+void TStepFacebookAuthorize::openAuthorizationPage(const QString& reference)
+{
     QWidget* wizardWindow = fMgr->View() ? fMgr->View()->getContainer() : nullptr;
     QWidget* owner = wizardWindow ? wizardWindow->parentWidget() : nullptr;
     if (!owner)

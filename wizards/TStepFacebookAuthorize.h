@@ -30,6 +30,7 @@ public:
 
 private:
     void openAuthorizationPage();
+    void openAuthorizationPage(const QString& reference);
     void onAuthorized(TFoZavBrowser* window);
 
     QLabel* memInfo = nullptr;

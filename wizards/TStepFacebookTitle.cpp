@@ -7,6 +7,7 @@
 #include "photos/FlashWorker.h"
 #include "shell/ReportFailures.h"
 #include "shell/TFoDownloadProgress.h"
+#include "wizards/SecretStoreWait.h"
 #include "wizards/StepControls.h"
 #include "wizards/WizardManager.h"
 
@@ -111,8 +112,31 @@ void TStepFacebookTitle::onOkButtonClicked()
         rbTargets.begin(), rbTargets.end(), [](const auto& entry) { return entry.second->isChecked(); });
     if (checked == rbTargets.end())
         throw Exception(QStringLiteral("Facebook item type not found"));
-    const bool recipientFirst
-        = applyFacebookTarget(fMgr->FacebookInfo(), checked->first, cbChangeUser->isChecked());
+    if (fAskingSecrets)
+        return; // Continue was pressed already; the wizard goes on once the secrets are changed
+    // A change of user drops the sign-in from the user's secrets: the info is changed on a copy
+    // away from the window, and taken back when that is done.
+    const FacebookTarget target = checked->first;
+    const bool changeUser = cbChangeUser->isChecked();
+    fAskingSecrets = true;
+    using Applied = std::pair<RFacebookInfo, bool>;
+    withSecrets<Applied>(
+        this,
+        [info = fMgr->FacebookInfo(), target, changeUser]() mutable {
+            const bool recipientFirst = applyFacebookTarget(info, target, changeUser);
+            return Applied { std::move(info), recipientFirst };
+        },
+        [this](Applied applied) {
+            fAskingSecrets = false;
+            if (fMgr->Step() != this)
+                return; // the user left the page meanwhile
+            goOn(applied.first, applied.second);
+        });
+}
+
+void TStepFacebookTitle::goOn(const RFacebookInfo& info, bool recipientFirst)
+{
+    fMgr->FacebookInfo() = info;
     fMgr->Title = edTitle->text();
     fMgr->Text = memMessage->toPlainText();
     if (TWizardStep* preparation = fMgr->getStep(QStringLiteral("TStepPrepareFiles")))

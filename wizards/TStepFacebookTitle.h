@@ -37,6 +37,10 @@ public:
     void btnPreviewClick();
 
 private:
+    // The page's choices into the wizard, once the user's secrets took a change of user.
+    void goOn(const RFacebookInfo& info, bool recipientFirst);
+
+    bool fAskingSecrets = false;
     QLabel* lblTitle = nullptr;
     QLineEdit* edTitle = nullptr;
     QLabel* lblMessage = nullptr;

@@ -6,6 +6,7 @@
 #include "common/Translation.h"
 #include "platform/web/HiddenBrowser.h"
 #include "wizards/FileUploader.h"
+#include "wizards/SecretStoreWait.h"
 #include "wizards/StepErrorLabel.h"
 #include "wizards/WizardManager.h"
 
@@ -90,7 +91,16 @@ bool TStepUploadInitialize::hasPermissions(const RFacebookInfo& info)
 
 void TStepUploadInitialize::startFacebook()
 {
-    const QString reference = storedFacebookReference();
+    // The reference is read from the user's secrets away from the window; the session starts after.
+    withSecrets<QString>(this, &storedFacebookReference, [this](const QString& reference) {
+        if (fMgr->Step() != this)
+            return; // the user left the page meanwhile
+        startFacebook(reference);
+    });
+}
+
+void TStepUploadInitialize::startFacebook(const QString& reference)
+{
     const RFacebookInfo& info = fMgr->FacebookInfo();
     if (reference.isEmpty() || !hasPermissions(info)) {
         fMgr->activate(QStringLiteral("TStepFacebookAuthorize"), this);
@@ -160,8 +170,14 @@ QHash<QString, QString> TStepUploadInitialize::replyValues(const QString& text, 
 
 void TStepUploadInitialize::onBrowserDocumentComplete()
 {
-    if (fNavigateFailed)
+    if (fNavigateFailed) {
+        // A navigation that got no answer completes with the browser's error page, which says
+        // why: a server that fell silent, or trickled past the deadline, is told apart from one
+        // that could not be reached, and one whose answer was too large answered.
+        if (fMgr->Browser()->statusCode() == 0)
+            onError(noAnswerText(fMgr->Browser()->innerText()));
         return;
+    }
     try {
         applySessionReply();
     } catch (const std::exception&) {
@@ -219,8 +235,16 @@ void TStepUploadInitialize::onBrowserNavigateError()
         onError(translate("The server failed on the request (HTTP %1). Please try again later.").arg(status));
     else if (status >= 400)
         onError(translate("The server answered the request with an error (HTTP %1).").arg(status));
-    else
-        onError(translate("Can not reach server. "));
+    // Without an answer the error page that completes the navigation tells why.
+}
+
+QString TStepUploadInitialize::noAnswerText(const QString& errorPage)
+{
+    if (errorPage.contains(u"did not answer in time"))
+        return translate("The server did not answer in time. Please try again later.");
+    if (errorPage.contains(u"larger than"))
+        return translate("The server answered with more than a reply of the service can hold.");
+    return translate("Can not reach server. ");
 }
 
 void TStepUploadInitialize::onError(const QString& msg)

@@ -50,6 +50,9 @@ public:
 private:
     void startUpload();
     void startFacebook();
+    void startFacebook(const QString& reference);
+    // The words for a navigation that got no answer, from the browser's error page.
+    static QString noAnswerText(const QString& errorPage);
     // The wizard's service address (Host; the service's own when empty) with a scheme and
     // without a "/" at its end.
     QString serviceBase();

@@ -9,7 +9,9 @@
 #include "common/Translation.h"
 #include "common/UserSecrets.h"
 #include "platform/registry/Registry.h"
+#include "platform/secrets/DesktopSecrets.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/PrivateSecretStore.h"
 #include "testing/ReadOnlyFolder.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/TestEnvironment.h"
@@ -207,6 +209,51 @@ TEST_F(Settings, EverySettingHasItsDefaultAndReadsBackWhatWasWritten)
         EXPECT_EQ(stored(c.hive, c.key, c.name), std::optional<Value>(c.raw)) << "stored value";
         EXPECT_EQ(c.read(), c.readBack) << "read back";
     }
+}
+
+// The newest reference the user gave is the one read, wherever it went: one given in a session
+// without the desktop's store stands over what the store held from before, and moves into the
+// store once it answers again; one dropped while the store was away is gone from both places.
+TEST_F(Settings, TheNewestSignInReferenceIsReadWhereverItWasKept)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    {
+        testing_support::PrivateSecretStore store;
+        ASSERT_TRUE(store.ready())
+            << "the tests' own secret store (dbus-daemon, gnome-keyring) did not start";
+        const QString secret = UserSecrets::fallbackFile("Facebook");
+        const QString former = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+        const QString changed = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+        const auto inStore = [] { return platform::secrets::lookup("Tellora/Facebook"); };
+
+        store.use(); // posted with the store running
+        AppProps::setFacebookReference(former);
+        EXPECT_EQ(AppProps::getFacebookReference(), former);
+        EXPECT_EQ(inStore(), former.toStdString());
+        EXPECT_FALSE(QFile::exists(secret)) << "kept in the store alone";
+
+        testing_support::PrivateSecretStore::leave(); // no store: "Change Facebook user", a new sign-in
+        AppProps::setFacebookReference(QString());
+        AppProps::setFacebookReference(changed);
+        EXPECT_EQ(AppProps::getFacebookReference(), changed);
+
+        store.use(); // the store again
+        EXPECT_EQ(AppProps::getFacebookReference(), changed) << "not the store's older reference";
+        EXPECT_EQ(inStore(), changed.toStdString()) << "moved into the store";
+        EXPECT_FALSE(QFile::exists(secret)) << "no copy left in the file";
+        EXPECT_EQ(AppProps::getFacebookReference(), changed);
+
+        testing_support::PrivateSecretStore::leave(); // dropped while the store is away
+        AppProps::setFacebookReference(QString());
+        EXPECT_TRUE(AppProps::getFacebookReference().isEmpty());
+        store.use();
+        EXPECT_TRUE(AppProps::getFacebookReference().isEmpty()) << "the store's value is older than the drop";
+        EXPECT_EQ(inStore(), std::string()) << "gone from the store too";
+        EXPECT_FALSE(QFile::exists(secret));
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    if (bus.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 // The sign-in reference posts on the user's behalf: it never stands in the settings, and where the

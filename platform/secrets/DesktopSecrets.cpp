@@ -5,12 +5,17 @@
 
 #include <libsecret/secret.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 TELLORA_LAZY_LIBRARY(
     libsecret, TELLORA_LIBSECRET_SONAME, "libsecret", "keeps passwords in the desktop's keyring")
 
 namespace platform::secrets {
+
+bool mayBeAsked();
 
 namespace {
 
@@ -28,8 +33,7 @@ const SecretSchema* schema()
 // would start one of its own, which no desktop would answer.
 template <class Function> Function* function(const char* name)
 {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus)
+    if (!mayBeAsked())
         return nullptr;
     try {
         return reinterpret_cast<Function*>(platform::loader::libsecret().function(name));
@@ -48,16 +52,59 @@ bool failed(GError* error)
     return true;
 }
 
+// Runs call (which takes a GCancellable) and takes its question back once the wait's bound has
+// passed or its stop token is asked to stop: libsecret's calls end at once with an error then.
+template <class Call> auto bounded(const Wait& wait, Call&& call)
+{
+    auto* make = function<GCancellable*()>("g_cancellable_new");
+    auto* cancel = function<void(GCancellable*)>("g_cancellable_cancel");
+    auto* release = function<void(gpointer)>("g_object_unref");
+    if (!make || !cancel || !release)
+        return call(nullptr);
+    GCancellable* cancellable = make();
+    std::mutex mutex;
+    std::condition_variable_any answered;
+    bool done = false;
+    std::jthread watch([&](std::stop_token own) {
+        std::unique_lock lock(mutex);
+        // The caller's stop wakes the watch; the lock keeps the wake from slipping in before it waits.
+        std::stop_callback callerStops(wait.stop, [&] {
+            std::lock_guard wake(mutex);
+            answered.notify_all();
+        });
+        answered.wait_for(lock, own, wait.bound, [&] { return done || wait.stop.stop_requested(); });
+        if (!done)
+            cancel(cancellable);
+    });
+    auto result = call(cancellable);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    answered.notify_all();
+    watch.join();
+    release(cancellable);
+    return result;
+}
+
 } // namespace
 
-std::optional<std::string> lookup(const std::string& key)
+bool mayBeAsked()
+{
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return bus && *bus;
+}
+
+std::optional<std::string> lookup(const std::string& key, const Wait& wait)
 {
     auto* find = function<decltype(secret_password_lookup_sync)>("secret_password_lookup_sync");
     auto* release = function<decltype(secret_password_free)>("secret_password_free");
     if (!find || !release)
         return std::nullopt;
     GError* error = nullptr;
-    gchar* value = find(schema(), nullptr, &error, "key", key.c_str(), nullptr);
+    gchar* value = bounded(wait, [&](GCancellable* cancellable) {
+        return find(schema(), cancellable, &error, "key", key.c_str(), nullptr);
+    });
     if (failed(error))
         return std::nullopt;
     std::string result = value ? value : "";
@@ -66,24 +113,28 @@ std::optional<std::string> lookup(const std::string& key)
     return result;
 }
 
-bool store(const std::string& key, const std::string& label, const std::string& value)
+bool store(const std::string& key, const std::string& label, const std::string& value, const Wait& wait)
 {
     auto* keep = function<decltype(secret_password_store_sync)>("secret_password_store_sync");
     if (!keep)
         return false;
     GError* error = nullptr;
-    const gboolean stored = keep(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr,
-        &error, "key", key.c_str(), nullptr);
+    const gboolean stored = bounded(wait, [&](GCancellable* cancellable) {
+        return keep(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), cancellable, &error,
+            "key", key.c_str(), nullptr);
+    });
     return !failed(error) && stored;
 }
 
-bool clear(const std::string& key)
+bool clear(const std::string& key, const Wait& wait)
 {
     auto* drop = function<decltype(secret_password_clear_sync)>("secret_password_clear_sync");
     if (!drop)
         return false;
     GError* error = nullptr;
-    drop(schema(), nullptr, &error, "key", key.c_str(), nullptr);
+    bounded(wait, [&](GCancellable* cancellable) {
+        return drop(schema(), cancellable, &error, "key", key.c_str(), nullptr);
+    });
     return !failed(error);
 }
 

@@ -27,6 +27,13 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
             fReply->abort();
         }
     });
+    fLoadTimer.setSingleShot(true);
+    connect(&fLoadTimer, &QTimer::timeout, this, [this] {
+        if (fReply) {
+            fReply->setProperty("overdue", true);
+            fReply->abort();
+        }
+    });
 }
 
 TShockwaveFlash::~TShockwaveFlash()
@@ -166,6 +173,7 @@ void TShockwaveFlash::fetch(const QUrl& url)
     QNetworkReply* reply = fNetwork->get(request);
     fReply = reply;
     fStallTimer.start(fStallTimeout);
+    fLoadTimer.start(fLoadTimeout);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (reply == fReply)
             fStallTimer.start(fStallTimeout);
@@ -180,11 +188,15 @@ void TShockwaveFlash::fetch(const QUrl& url)
             return;
         fReply = nullptr;
         fStallTimer.stop();
+        fLoadTimer.stop();
         if (reply->property("stopped").toBool()) {
             fail(QStringLiteral("Loading the movie was stopped."));
         } else if (reply->property("stalled").toBool()) {
             fail(QStringLiteral("The server sent nothing for %1 seconds; the movie was not loaded.")
                      .arg(std::max<qint64>(1, fStallTimeout.count() / 1000)));
+        } else if (reply->property("overdue").toBool()) {
+            fail(QStringLiteral("The movie did not arrive whole within %1 seconds; it was not loaded.")
+                     .arg(std::max<qint64>(1, fLoadTimeout.count() / 1000)));
         } else if (reply->property("tooLarge").toBool()) {
             fail(QStringLiteral("The movie is too large to show."));
         } else if (reply->error() != QNetworkReply::NoError) {

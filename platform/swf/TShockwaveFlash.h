@@ -66,6 +66,10 @@ public:
     // A fetch that receives nothing for this long gives up, failed telling why.
     static constexpr std::chrono::milliseconds kStallTimeout { 60000 };
     void setStallTimeout(std::chrono::milliseconds timeout) { fStallTimeout = timeout; }
+    // The whole fetch gives up after this long, also one that keeps receiving a trickle, failed
+    // telling why.
+    static constexpr std::chrono::milliseconds kLoadTimeout { 300000 };
+    void setLoadTimeout(std::chrono::milliseconds timeout) { fLoadTimeout = timeout; }
 
     QString lastError() const { return fError; }
     SwfPlayer* player() const { return fPlayer.get(); }
@@ -124,6 +128,8 @@ private:
     QPointer<QNetworkReply> fReply;
     std::chrono::milliseconds fStallTimeout = kStallTimeout;
     QTimer fStallTimer; // restarted by every piece of the fetched movie
+    std::chrono::milliseconds fLoadTimeout = kLoadTimeout;
+    QTimer fLoadTimer; // started once per fetch
 
     std::uint64_t fMovieNumber = 0; // which movie a picture shows
     bool fFramePending = false;

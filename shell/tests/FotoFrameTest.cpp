@@ -112,6 +112,20 @@ protected:
         window->showFotoFrame();
         return *window->fotoFrame();
     }
+    // The window with its photo frame and the greeting-card page stood in for, opened from the
+    // window, with the loopback server as the product site.
+    std::shared_ptr<testing_support::FakeCardBrowser> openCardPage(
+        const testing_support::LoopbackHttpServer& server)
+    {
+        openWithFrame();
+        auto browser = std::make_shared<testing_support::FakeCardBrowser>();
+        GreetingCardBrowser::setInstance(browser);
+        window->executeAction(ACTION_ECARD, false);
+        EXPECT_TRUE(browser->handler);
+        AppProps::setStringProperty(ServiceAddresses::settingsKey(),
+            QLatin1String(ServiceAddresses::kProductSite), server.url(QString()).toString());
+        return browser;
+    }
     SoundImageAttachment* attachmentOf(const ISoundTrackPtr& sound)
     {
         return sound ? dynamic_cast<SoundImageAttachment*>(sound->getAttachment()) : nullptr;
@@ -658,6 +672,38 @@ TEST_F(FotoFrameTest, AGreetingCardIsDownloadedAndAddedOnlyWhenItIsAPictureOfThe
     EXPECT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
 }
 
+// A card that is not added is told once its download window has gone: the error box never stands
+// beside a window that still says "Downloading".
+TEST_F(FotoFrameTest, AFailedGreetingCardsDownloadWindowGoesBeforeTheFailureIsTold)
+{
+    testing_support::LoopbackHttpServer server;
+    server.serve(QStringLiteral("/cards/page.html"),
+        testing_support::HttpAnswer::sized("<html><body>Choose a card</body></html>"));
+    server.serve(
+        QStringLiteral("/cards/cut.jpg"), testing_support::HttpAnswer::dropped(QByteArray(4000, 'j'), 2000));
+    const auto browser = openCardPage(server);
+    ASSERT_TRUE(browser->handler);
+    // What stands on the screen at the moment the failure is told.
+    QStringList shownWhenTold;
+    ErrorHandler::instance().setErrorListener([&](const QString& msg, int level) {
+        reports.push_back({ msg, level, "" });
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = dynamic_cast<TFoDownloadProgress*>(top); progress && progress->isVisible())
+                shownWhenTold << msg;
+    });
+    for (const char* path : { "/cards/page.html", "/cards/cut.jpg" }) {
+        SCOPED_TRACE(path);
+        reports.clear();
+        shownWhenTold.clear();
+        browser->handler(&browser->page, server.url(QLatin1String(path)).toString());
+        ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, 30000));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].text.startsWith("The greeting card could not be fetched"))
+            << reports[0].text.toStdString();
+        EXPECT_TRUE(shownWhenTold.isEmpty()) << "a download window still showed beside the error";
+    }
+}
+
 // A card whose server sends the head of its answer and then nothing: the user's Cancel ends the
 // download at once, long before the download's idle time would; the connection is let go, the
 // window goes, nothing is added and nothing is said.
@@ -666,13 +712,8 @@ TEST_F(FotoFrameTest, CancelEndsAGreetingCardWhoseServerFellSilentAtOnce)
     testing_support::LoopbackHttpServer server;
     const QString path = QStringLiteral("/cards/silent.jpg");
     server.serve(path, testing_support::HttpAnswer::headOnly(QByteArray(40000, 'j')));
-    openWithFrame();
-    auto browser = std::make_shared<testing_support::FakeCardBrowser>();
-    GreetingCardBrowser::setInstance(browser);
-    window->executeAction(ACTION_ECARD, false);
+    const auto browser = openCardPage(server);
     ASSERT_TRUE(browser->handler);
-    AppProps::setStringProperty(ServiceAddresses::settingsKey(),
-        QLatin1String(ServiceAddresses::kProductSite), server.url(QString()).toString());
     const ISoundTrackPtr sound = window->getSound();
     reports.clear();
     dialogs->beeps = 0;

@@ -274,6 +274,58 @@ TEST_F(TranscribeFrameTest, WithoutASpeechModelTheBoxExplainsAndNothingRuns)
     saveGrab(*window, QStringLiteral("TranscribePanel_not_supported"));
 }
 
+// The notice that speech-to-text cannot run is never the user's text: Speech to text asks
+// nothing about overwriting, the notice enables no Save and never reaches the sound's file, and
+// a click in the box gives back what it held, saved or not.
+TEST_F(TranscribeFrameTest, WithoutASpeechModelTheNoticeIsNeverSavedAsTheTranscript)
+{
+    speech::RecognizerConfig config = speech::SpeechModel::configuration();
+    config.modelFolder = std::filesystem::path(dir.toStdString()) / "no-model";
+    speech::SpeechModel::setConfiguration(config);
+    TfrTranscribe& frame = openTranscribe();
+    script(frame);
+    struct Case {
+        const char* file;
+        const char* saved; // the sound's transcript before; "" for none
+        const char* typed; // typed and not saved when Speech to text is clicked; "" for nothing
+    };
+    const Case cases[] = {
+        { "a.wav", "", "" },
+        { "b.wav", "My own words", "" },
+        { "c.wav", "Saved words", "Saved words, and more not saved yet" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        select(QString::fromLatin1(c.file));
+        if (*c.saved) {
+            frame.textBox()->setPlainText(QString::fromLatin1(c.saved));
+            QTest::mouseClick(frame.saveButton(), Qt::LeftButton);
+            ASSERT_EQ(window->getSound()->getTranscript(), QString::fromLatin1(c.saved));
+        }
+        if (*c.typed)
+            frame.textBox()->setPlainText(QString::fromLatin1(c.typed));
+        const QString before = frame.textBox()->toPlainText();
+        dialogs->asked.clear();
+
+        QTest::mouseClick(frame.transcribeButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialogs->asked.empty()) << "nothing to overwrite without the engine";
+        EXPECT_TRUE(
+            frame.textBox()->toPlainText().startsWith(QStringLiteral("***  Automatic Transcription")));
+        EXPECT_TRUE(frame.textBox()->isReadOnly());
+        EXPECT_FALSE(frame.saveButton()->isEnabled()) << "the notice is nothing to save";
+        QTest::mouseClick(frame.saveButton(), Qt::LeftButton);
+        EXPECT_EQ(window->getSound()->getTranscript(), QString::fromLatin1(c.saved));
+        EXPECT_TRUE(reports.empty());
+        if (&c == &cases[1])
+            saveGrab(*window, QStringLiteral("TranscribePanel_notice_over_a_transcript"));
+
+        QTest::mouseClick(frame.textBox()->viewport(), Qt::LeftButton);
+        EXPECT_EQ(frame.textBox()->toPlainText(), before) << "the box's own text is back";
+        EXPECT_FALSE(frame.textBox()->isReadOnly());
+        EXPECT_EQ(frame.saveButton()->isEnabled(), *c.typed != 0) << "unsaved text is still unsaved";
+    }
+}
+
 // The real recorder component converts and tags, the real recogniser hears espeak-ng's voice.
 class TranscribeEndToEnd : public ::testing::Test {
 protected:

@@ -250,6 +250,27 @@ TEST(TfoSwfPeekTest, AStalledAddressSaysItIsLoadingAndEndsInWords)
     }
 }
 
+// A server that trickles the movie, a byte well within the silence bound each time, is given one
+// bound for the whole load: the window says so in words and loads nothing.
+TEST(TfoSwfPeekTest, ATricklingAddressEndsAtTheBoundOfTheWholeLoad)
+{
+    testing_support::LoopbackHttpServer server;
+    server.serve("/trickle.swf", testing_support::HttpAnswer::endless("F", 1, 200));
+    Window w({});
+    w.peek.flash()->setStallTimeout(std::chrono::hours(1));
+    w.peek.flash()->setLoadTimeout(std::chrono::seconds(3));
+    w.peek.loadMovie(server.url("/trickle.swf").toString(), 320, 240);
+    EXPECT_TRUE(w.peek.flash()->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.peek.panel()->isVisible(); }, 60000))
+        << "still loading: " << w.peek.loadingText().toStdString();
+    EXPECT_TRUE(w.peek.panelText().contains("did not arrive whole within 3 seconds"))
+        << w.peek.panelText().toStdString();
+    EXPECT_FALSE(w.peek.loadingPanel()->isVisible());
+    EXPECT_FALSE(w.peek.flash()->isLoading());
+    EXPECT_FALSE(w.peek.flash()->player());
+    testing_support::saveGrab(w.peek, "SwfPeek-trickle-bound");
+}
+
 TEST(TfoSwfPeekTest, SaveAsCopiesTheShownMovie)
 {
     const QString movie = writeMovie("shown.swf");

@@ -5,6 +5,7 @@
 #include "wizards/tests/UploadFixture.h"
 
 #include "common/Translation.h"
+#include "common/UserSecrets.h"
 #include "photos/FlashWorker.h"
 #include "photos/tests/PhotoFixtures.h"
 #include "platform/swf/SwfReader.h"
@@ -14,6 +15,7 @@
 #include "sounds/SoundTrack.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/SoundTrackList.h"
+#include "testing/PrivateSecretStore.h"
 #include "testing/RealRecorder.h"
 #include "testing/Screenshots.h"
 #include "wizards/TStepFacebookFriendsEtc.h"
@@ -392,3 +394,42 @@ TEST_F(PostingPreviewTest, PreviewBuildsTheMovieAndOpensItInTheViewer)
 }
 
 } // namespace
+
+// The wizard never waits for the desktop's secret store on its window's thread: with a store that
+// does not answer, Continue with a change of user returns at once, the page stays and its Cancel
+// ends the wizard; once the store's bounded wait is over, the wizard goes nowhere.
+TEST_F(PostingTest, AStoreThatDoesNotAnswerHoldsUpNeitherTheWindowNorItsCancel)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    {
+        testing_support::PrivateSecretStore store;
+        ASSERT_TRUE(store.ready())
+            << "the tests' own secret store (dbus-daemon, gnome-keyring) did not start";
+        const QString secret = UserSecrets::fallbackFile(QStringLiteral("Facebook"));
+        ASSERT_TRUE(QFile::exists(secret)) << "the reference the fixture stored, without a store";
+        store.use();
+        store.pause();
+        manager->start();
+        ASSERT_EQ(activeStep(), "TStepFacebookTitle");
+        tick(QStringLiteral("cbChangeUser"));
+        pressContinue();
+        EXPECT_EQ(activeStep(), "TStepFacebookTitle") << "the click came back before the store answered";
+        testing_support::saveGrab(*window, QStringLiteral("Posting_waiting_for_the_secret_store"));
+        QTest::mouseClick(button("btnCancel"), Qt::LeftButton);
+        ASSERT_TRUE(
+            testing_support::processEventsUntil([&] { return !window || !window->isVisible(); }, 10000))
+            << "Cancel ends the wizard while the store is asked";
+
+        // The store's wait ends by its bound: the drop goes to the file instead.
+        ASSERT_TRUE(testing_support::processEventsUntil([&] { return !QFile::exists(secret); }, 60000));
+        settle();
+        if (window)
+            EXPECT_EQ(activeStep(), "TStepFacebookTitle") << "nothing went on after Cancel";
+        EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+        EXPECT_TRUE(AppProps::getFacebookReference().isEmpty()) << "the user was changed all the same";
+        store.resume();
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    if (bus.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}

@@ -283,9 +283,9 @@ TEST_F(SessionStart, AnErrorStatusIsToldAsTheServersAnswer)
 }
 
 // A service that accepts and never answers, answers a byte now and then for ever, or answers with
-// far more than a reply holds, ends in the same words as one that cannot be reached, and Cancel
-// still closes the wizard.
-TEST_F(SessionStart, ASilentTricklingOrFloodingServiceSaysTheServerCannotBeReached)
+// far more than a reply holds, was reached: the words say what it did, not that it could not be
+// reached, and Cancel still closes the wizard.
+TEST_F(SessionStart, ASilentTricklingOrFloodingServiceIsToldWhatItDid)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
@@ -293,23 +293,34 @@ TEST_F(SessionStart, ASilentTricklingOrFloodingServiceSaysTheServerCannotBeReach
         "/flood/Tellora.php", HttpAnswer::page(QByteArray(30 * 1024 * 1024, 'x') + "|nextaction=upload"));
     // 100,000 bytes, one every fifth of a second: never idle long enough for the time-out.
     server.serve("/trickle/Tellora.php", HttpAnswer::slow(QByteArray(100000, 'x'), 1, 200));
-    const QString hosts[] = { QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
-        server.url(QStringLiteral("/flood")).toString(), server.url(QStringLiteral("/trickle")).toString() };
-    for (const QString& host : hosts) {
-        SCOPED_TRACE(host.toStdString());
+    const QString inTime = QStringLiteral("The server did not answer in time. Please try again later.");
+    const struct {
+        QString host;
+        QString says;
+    } cases[] = {
+        { QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), inTime },
+        { server.url(QStringLiteral("/flood")).toString(),
+            QStringLiteral("The server answered with more than a reply of the service can hold.") },
+        { server.url(QStringLiteral("/trickle")).toString(), inTime },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host.toStdString());
         openWizard(wpUpload, &owner);
-        manager->Host = host;
+        manager->Host = c.host;
         // Only the silent service waits for the time-out: a short one, so the test need not wait
         // a minute.
-        if (host.contains(QString::number(silent.serverPort())))
+        if (c.host.contains(QString::number(silent.serverPort())))
             manager->Browser()->setRequestTimeout(300);
         // Nor the trickling one an upload's whole deadline.
-        if (host.endsWith(QLatin1String("/trickle")))
+        if (c.host.endsWith(QLatin1String("/trickle")))
             manager->Browser()->setRequestDeadline(1000);
         manager->startWith(QStringLiteral("TStepUploadInitialize"));
         ASSERT_TRUE(testing_support::processEventsUntil([&] { return !errorShown().isEmpty(); }));
-        EXPECT_EQ(errorShown(), "Can not reach server. ");
+        settle();
+        EXPECT_EQ(errorShown(), c.says);
         EXPECT_EQ(activeStep(), "TStepUploadInitialize");
+        if (&c == &cases[0])
+            testing_support::saveGrab(*window, QStringLiteral("Upload_start_silent"));
         QTest::mouseClick(button("btnCancel"), Qt::LeftButton);
         EXPECT_TRUE(
             testing_support::processEventsUntil([&] { return window.isNull() || !window->isVisible(); }));
