@@ -534,6 +534,94 @@ TEST_F(BrowserControlTest, AFrameThatTriesAgainAndAgainDoesNotHoldUpTheProgramsN
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
 
+// A page's script is not the user. A navigation the page's script starts once the page has loaded
+// (by the address, a click or a form of its own, a refresh, window.open on itself) is not the
+// user's, nor is a redirect of the user's. The user's click on a link, or Return on it, is, once.
+TEST_F(BrowserControlTest, OnlyTheUsersClickOrKeyStartsTheUsersNavigation)
+{
+    // Each navigation to /stopped.html is held back; whether it was the user's, as the owner asks.
+    QList<bool> byUser;
+    control.setRequestCheck([&](const BrowserControl::Request& request) {
+        if (!request.url.path().startsWith(QLatin1String("/stopped")))
+            return true;
+        const bool user = control.takeUserNavigation(request.url);
+        EXPECT_FALSE(control.takeUserNavigation(request.url)) << "once";
+        byUser << user;
+        return false;
+    });
+    const QString stopped = server.url("/stopped.html").toString();
+    server.serve("/redirect.html", HttpAnswer::redirect(302, stopped.toUtf8()));
+    const struct {
+        const char* name;
+        QString head;
+        QString attempt;
+    } scripts[] = {
+        { "its-address", "", "location.href = '" + stopped + "';" },
+        { "a-click-of-its-own", "", "document.getElementById('stop').click();" },
+        { "a-form-it-sends", "<form id=\"f\" action=\"/stopped.html\"><input name=\"a\" value=\"1\"></form>",
+            "document.getElementById('f').submit();" },
+        { "a-refresh", "<meta http-equiv=\"refresh\" content=\"0; url=" + stopped + "\">", "" },
+        { "window-open-on-itself", "", "window.open('" + stopped + "', '_self');" },
+        { "its-servers-redirect", "", "location.href = '/redirect.html';" },
+    };
+    for (const auto& c : scripts) {
+        SCOPED_TRACE(c.name);
+        byUser.clear();
+        const QString path = QStringLiteral("/script-%1.html").arg(QLatin1String(c.name));
+        server.serve(path,
+            HttpAnswer::page(("<html><head>" + c.head + "</head><body><a id=\"stop\" href=\"" + stopped
+                + "\">stop</a><script>addEventListener('load', function() { setTimeout(function() { "
+                + c.attempt + " }, 100); });</script></body></html>")
+                                 .toUtf8()));
+        ASSERT_TRUE(load(server.url(path)));
+        ASSERT_TRUE(processEventsUntil([&] { return !byUser.isEmpty(); }, 20000));
+        EXPECT_FALSE(byUser.first());
+    }
+
+    const struct {
+        const char* name;
+        const char* link;
+        bool key;
+        bool user;
+    } users[] = {
+        { "a-click", "stop", false, true },
+        { "return-on-the-link", "stop", true, true },
+        { "a-click-on-a-link-its-server-redirects", "redirect", false, false },
+    };
+    server.serve("/links.html",
+        HttpAnswer::page("<html><body><a id=\"stop\" href=\"/stopped.html\">stop</a> "
+                         "<a id=\"redirect\" href=\"/redirect.html\">redirected</a></body></html>"));
+    for (const auto& c : users) {
+        SCOPED_TRACE(c.name);
+        byUser.clear();
+        ASSERT_TRUE(load(server.url("/links.html")));
+        if (c.key) {
+            QWidget* view = control.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+            ASSERT_TRUE(view);
+            QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+            control.activateWindow();
+            target->setFocus();
+            // The key lands once the page has taken the focus and the link holds it.
+            ASSERT_TRUE(processEventsUntil(
+                [&] {
+                    const bool focused = testing_support::evaluateInPage(control,
+                        QStringLiteral("document.getElementById('%1').focus(); document.hasFocus()"
+                                       " && document.activeElement.id == '%1'")
+                            .arg(QLatin1String(c.link)))
+                                             .toBool();
+                    if (focused)
+                        QTest::keyClick(target, Qt::Key_Return);
+                    return focused && processEventsUntil([&] { return !byUser.isEmpty(); }, 3000);
+                },
+                30000));
+        } else {
+            ASSERT_TRUE(testing_support::clickPageElement(
+                control, QLatin1String(c.link), [&] { return !byUser.isEmpty(); }));
+        }
+        EXPECT_EQ(byUser.first(), c.user);
+    }
+}
+
 TEST_F(BrowserControlTest, BackAndForwardFollowTheHistoryAndRefuseWhereThereIsNone)
 {
     EXPECT_FALSE(control.goBack()) << "nothing shown yet";
