@@ -5,6 +5,10 @@
 #include "testing/Screenshots.h"
 #include "testing/WebEngineTesting.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -620,6 +624,85 @@ TEST_F(BrowserControlTest, OnlyTheUsersClickOrKeyStartsTheUsersNavigation)
         }
         EXPECT_EQ(byUser.first(), c.user);
     }
+}
+
+// A page's boxes belong to its own window and hold up no other: a page that asks a thousand times
+// (alert, confirm, prompt) while another window's button (a take's Stop) is clicked. The click
+// lands while the page's box shows; the page is shown a few boxes, one at a time, in its own window,
+// and is answered without one after that.
+TEST_F(BrowserControlTest, APagesBoxesHoldUpNoOtherWindow)
+{
+    QPushButton stop(QStringLiteral("Stop"));
+    stop.resize(120, 40);
+    stop.move(600, 50);
+    stop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stop));
+    int stops = 0;
+    QObject::connect(&stop, &QPushButton::clicked, [&] { ++stops; });
+    // What the boxes the page shows are like; watched on every turn of the event loop, as a box
+    // may hold the loop in a loop of its own.
+    int boxesSeen = 0;
+    int applicationModal = 0;
+    bool stopTried = false;
+    QPointer<QDialog> lastBox;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QDialog*>(top);
+            if (!box || !box->isVisible() || box == lastBox)
+                continue;
+            lastBox = box;
+            ++boxesSeen;
+            if (!stopTried) {
+                stopTried = true;
+                QTest::mouseClick(stop.windowHandle(), Qt::LeftButton, {}, QPoint(60, 20));
+            }
+            // A box that holds up every window is closed here, else the test could not go on.
+            if (box->windowModality() == Qt::ApplicationModal) {
+                ++applicationModal;
+                box->reject();
+            }
+        }
+    });
+    watch.start(0);
+    server.serve("/asking.html",
+        HttpAnswer::page("<html><head><title>Asking</title></head><body><script>"
+                         "addEventListener('load', function() { setTimeout(function() { let yes = 0;"
+                         " for (let i = 0; i < 1000; ++i) { alert('box ' + i); if (confirm('sure?')) ++yes;"
+                         " if (prompt('name?', 'x') !== null) ++yes; }"
+                         " document.title = 'asked ' + yes; }, 0); });</script></body></html>"));
+    ASSERT_TRUE(load(server.url("/asking.html")));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return control.title().startsWith(QLatin1String("asked")); }, 60000));
+    ASSERT_TRUE(processEventsUntil([&] { return stopTried; }));
+    EXPECT_TRUE(processEventsUntil([&] { return stops == 1; })) << "the other window's button was held up";
+    EXPECT_EQ(applicationModal, 0);
+    EXPECT_GE(boxesSeen, 1);
+    EXPECT_LE(boxesSeen, 3) << "a page that keeps asking is answered without boxes";
+    ASSERT_FALSE(lastBox.isNull());
+    EXPECT_EQ(lastBox->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(lastBox->parentWidget(), control.window());
+    EXPECT_EQ(control.title(), QLatin1String("asked 0")) << "questions are answered Cancel";
+    testing_support::saveGrab(*lastBox, "BrowserControl-page-alert");
+    watch.stop();
+    delete lastBox.data();
+}
+
+// A page opens no window by itself: a thousand window.open calls of its script open none, fetch
+// nothing and leave the page as it was.
+TEST_F(BrowserControlTest, APageOpensNoWindowByItself)
+{
+    ASSERT_TRUE(load(server.url("/first.html")));
+    const int windowsBefore = QApplication::topLevelWidgets().size();
+    const QVariant opened = testing_support::evaluateInPage(control,
+        QStringLiteral("(function() { let opened = 0; for (let i = 0; i < 1000; ++i)"
+                       " if (window.open('/second.html?' + i)) ++opened; return opened; })()"),
+        60000);
+    ASSERT_TRUE(opened.isValid());
+    EXPECT_EQ(opened.toInt(), 0);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+    EXPECT_EQ(server.requestCount("/second.html"), 0);
+    EXPECT_EQ(control.url().path(), QLatin1String("/first.html"));
 }
 
 TEST_F(BrowserControlTest, BackAndForwardFollowTheHistoryAndRefuseWhereThereIsNone)
