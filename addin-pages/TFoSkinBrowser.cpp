@@ -258,10 +258,12 @@ bool TFoSkinBrowser::browserBeforeRequest(const platform::web::BrowserControl::R
     const Navigation navigation = classify(fBrowser->url(), request.url, site, localFolders());
     // Only the site's own pages (their origin started it) and the program itself ask for actions;
     // a frame of anybody else's that navigates the page asks for nothing, and its address goes
-    // nowhere either.
-    const bool hold = request.byProgram || platform::net::sameServer(request.initiator, site)
-        ? carryOutAction(navigation, request.url)
-        : true;
+    // nowhere either. A page's script is not the user: what changes the user's files, starts a
+    // program or opens a window runs only for the navigation the user's click or key started.
+    const bool mayAct = request.byProgram
+        || (platform::net::sameServer(request.initiator, site)
+            && (navigation.kind == NavigationKind::PlaySound || fBrowser->takeUserNavigation(request.url)));
+    const bool hold = mayAct ? carryOutAction(navigation, request.url) : true;
     // The engine ends a held-back navigation as a failed load of the page shown.
     if (hold)
         fCancelledLoadEnding = true;
@@ -417,7 +419,7 @@ bool TFoSkinBrowser::executeCommand(const QString& cmd)
         SoundEffect::deleteSoundEffectsPage();
         // Only a plain name of the library: a name from an address never reaches another folder.
         if (const std::optional<QString> name = deleteSoundName(cmd))
-            FileInfo::create(SoundEffect::getEffectsDir(), *name)->deleteFile();
+            recycleOrReport(FileInfo::create(SoundEffect::getEffectsDir(), *name));
         return executeCommand(QStringLiteral("localsounds"));
     }
     if (cmd == QLatin1String("selectsoundfile")) {

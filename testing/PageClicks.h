@@ -3,6 +3,8 @@
 #include "platform/web/BrowserControl.h"
 #include "testing/EventLoopWait.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <QVariant>
 #include <functional>
@@ -27,12 +29,19 @@ inline QVariant evaluateInPage(
 // which a frame of the page (a process of its own) may tell it late: a click that does not land
 // does nothing, and the element is clicked again while the page still holds it.
 inline bool clickPageElement(
-    platform::web::BrowserControl& control, const QString& id, const std::function<bool()>& landed)
+    platform::web::BrowserControl& control, const QString& id, const std::function<bool()>& landed);
+
+// As clickPageElement, for the first element of the page that the CSS selector finds.
+inline bool clickPageSelector(
+    platform::web::BrowserControl& control, const QString& selector, const std::function<bool()>& landed)
 {
-    const QString where = QStringLiteral("(function() { const e = document.getElementById('%1');"
-                                         " if (!e) return []; const r = e.getBoundingClientRect();"
-                                         " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                              .arg(id);
+    const QString where
+        = QStringLiteral("(function() { const e = document.querySelector(%1);"
+                         " if (!e) return []; const r = e.getBoundingClientRect();"
+                         " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+              .arg(QString::fromUtf8(QJsonDocument(QJsonArray { selector }).toJson(QJsonDocument::Compact))
+                       .mid(1)
+                       .chopped(1));
     // The engine's view takes the mouse through the widget it draws in; the page's pixels are the
     // view's at the page's zoom.
     QWidget* view = control.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
@@ -58,6 +67,12 @@ inline bool clickPageElement(
             return true;
     }
     return processEventsUntil(landed, 20000);
+}
+
+inline bool clickPageElement(
+    platform::web::BrowserControl& control, const QString& id, const std::function<bool()>& landed)
+{
+    return clickPageSelector(control, QStringLiteral("[id=\"%1\"]").arg(id), landed);
 }
 
 } // namespace testing_support

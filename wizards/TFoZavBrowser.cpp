@@ -434,9 +434,11 @@ bool TFoZavBrowser::BrowserBeforeRequest(const platform::web::BrowserControl::Re
         return true;
     // Held back either way: an action's address never leaves, and one that a foreign document
     // asked for goes nowhere. A server's redirect runs none: the engine cannot yet tell it from a
-    // script of the page shown.
+    // script of the page shown. Nor does the site page's script: every action starts a program or
+    // opens a window, and runs only for the navigation the user's click or key started, once.
     if (request.redirects.isEmpty()
-        && mayRunActions(request.initiator, request.byProgram, ServiceAddresses::productSite()))
+        && mayRunActions(request.initiator, request.byProgram, ServiceAddresses::productSite())
+        && (request.byProgram || Browser->takeUserNavigation(request.url)))
         carryOut(watchNavigation(request.url, fBrowserMode, BrowserAddresses::current()), request.url);
     return false;
 }

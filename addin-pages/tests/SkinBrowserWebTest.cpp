@@ -15,6 +15,7 @@
 #include "sounds/SoundTrack.h"
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/PageClicks.h"
 #include "testing/SkinFixtures.h"
 #include "testing/StandInBrowser.h"
 #include "testing/WebEngineTesting.h"
@@ -191,6 +192,22 @@ protected:
                     " e.click(); e.remove();")
                 .arg(call));
     }
+    // Clicks the browser's page element that selector finds with the mouse, as the user does, until
+    // landed() holds. A click that closes the browser lands.
+    bool userClick(const QString& selector, const std::function<bool()>& landed)
+    {
+        return testing_support::clickPageSelector(
+            *browser->browser(), selector, [&] { return browser.isNull() || landed(); });
+    }
+    // Whether the desktop's trash holds a file of that name (or of the name the trash gives it
+    // beside an older one).
+    static bool trashHolds(const QString& name)
+    {
+        const QFileInfo file(name);
+        const QDir trash(
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files");
+        return !trash.entryList({ file.completeBaseName() + "*." + file.suffix() }, QDir::Files).isEmpty();
+    }
     // Lets a navigation the page started reach the browser's check: the check answers it and
     // nothing shows whether it came.
     static void letNavigationArrive()
@@ -227,7 +244,7 @@ TEST_F(SkinBrowserWebTest, TheSitesSelectButtonPutsTheSkinOnTheWindowAndTheSound
     ASSERT_TRUE(openBrowser(site.url("/listskins.php?view=client")));
     grabPainted("SkinBrowserWebTest-site");
 
-    browser->browser()->runScript("document.getElementById('pick').click()");
+    ASSERT_TRUE(userClick("#pick", [&] { return window->skin().SkinId() == kBlue; }));
     ASSERT_TRUE(processEventsUntil([&] { return window->skin().SkinId() == kBlue; }, kPageWait));
     ASSERT_TRUE(processEventsUntil([&] { return browser.isNull(); }));
     EXPECT_EQ(site.requestCount("/selectskin.php"), 0);
@@ -588,7 +605,7 @@ TEST_F(SkinBrowserWebTest, AWebSoundDownloadsUnderAProgressWindowAndACancelledOn
         browser = new TFoSkinBrowser(window.get(), site.url("/listsounds.php?view=client"));
         browser->show();
         EXPECT_TRUE(processEventsUntil([&] { return countOf(link) == 1; }, kPageWait));
-        browser->browser()->runScript(QString("document.querySelector('.%1').click()").arg(link));
+        EXPECT_TRUE(userClick(QString(".%1").arg(link), [&] { return progressWindow() != nullptr; }));
         QPointer<TFoDownloadProgress> progress;
         EXPECT_TRUE(processEventsUntil([&] { return (progress = progressWindow()) != nullptr; }, kPageWait));
         return progress;
@@ -678,7 +695,7 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
     browser = w.findChildren<TFoSkinBrowser*>().back();
     ASSERT_TRUE(pageShown("listsounds.php"));
     ASSERT_TRUE(processEventsUntil([&] { return countOf("rain") == 1; }, kPageWait));
-    browser->browser()->runScript("document.querySelector('.rain').click()");
+    ASSERT_TRUE(userClick(".rain", [&] { return site.requestCount("/sounds/rain.wav") > 0; }));
     ASSERT_TRUE(soundShown("rain.wav"))
         << site.requestCount("/sounds/rain.wav") << " " << site.requestCount("/selectitem.php") << " "
         << QFile::exists(library + "/rain.wav") << " "
@@ -709,7 +726,7 @@ TEST_F(SkinBrowserWebTest, TheSoundPagesShowSelectDeleteAndDownloadLibrarySounds
     browser = new TFoSkinBrowser(&w, site.url("/listskins.php?view=client"));
     browser->show();
     ASSERT_TRUE(processEventsUntil([&] { return countOf("blue") == 1; }, kPageWait));
-    browser->browser()->runScript("document.querySelector('.blue').click()");
+    ASSERT_TRUE(userClick(".blue", [&] { return w.skin().SkinId() == kBlue; }));
     ASSERT_TRUE(processEventsUntil([&] { return w.skin().SkinId() == kBlue; }, kPageWait));
     EXPECT_EQ(w.getSound()->getSkinId(), kBlue);
     SoundMgr::getInstance().stop();
@@ -787,6 +804,71 @@ TEST_F(SkinBrowserWebTest, AFrameInsideASitePageRunsNoCommand)
     }
 }
 
+// A page's script is not the user: every way a site page's own script can navigate the page to a
+// command (its address after the page has loaded, a click or a form it sends itself, a refresh,
+// window.open on itself, a page of the site that its server redirects there) deletes nothing. The
+// user's click on the very link does, into the trash.
+TEST_F(SkinBrowserWebTest, ASitePagesScriptIsNotTheUser)
+{
+    const QString library = freshLibrary({ "keepme.wav" });
+    const QString deletion = site.url("/selectcommand.php?cmd=deletesound&file=keepme.wav").toString();
+    site.serve("/redirect.php", HttpAnswer::redirect(302, deletion.toUtf8()));
+    site.serve("/after.html", HttpAnswer::page("<html><body>after</body></html>"));
+    struct Case {
+        const char* name;
+        // What the page holds besides the link, and what its script tries once it has loaded.
+        QString head;
+        QString attempt;
+    };
+    const Case cases[] = {
+        { "its-address", "", "location.href = '" + deletion + "';" },
+        { "a-click-of-its-own", "", "document.getElementById('command').click();" },
+        { "a-form-it-sends",
+            "<form id=\"f\" action=\"/selectcommand.php\"><input name=\"cmd\" value=\"deletesound\">"
+            "<input name=\"file\" value=\"keepme.wav\"></form>",
+            "document.getElementById('f').submit();" },
+        { "a-refresh", "<meta http-equiv=\"refresh\" content=\"0; url=" + deletion + "\">", "" },
+        { "window-open-on-itself", "", "window.open('" + deletion + "', '_self');" },
+        { "its-servers-redirect", "", "location.href = '/redirect.php';" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const QString page = QStringLiteral("/list-%1.php").arg(QLatin1String(c.name));
+        site.serve(page,
+            HttpAnswer::page(("<html><head>" + c.head + "</head><body><a id=\"command\" href=\"" + deletion
+                + "\">delete</a><script>addEventListener('load', function() { setTimeout(function() { "
+                + c.attempt
+                + " }, 300); setTimeout(function() { location.href = '/after.html'; }, 1500);"
+                  " });</script></body></html>")
+                                 .toUtf8()));
+        const int afterBefore = site.requestCount("/after.html");
+        ASSERT_TRUE(openBrowser(site.url(page)));
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return site.requestCount("/after.html") > afterBefore
+                    || !QFile::exists(library + "/keepme.wav");
+            },
+            kPageWait));
+        EXPECT_TRUE(QFile::exists(library + "/keepme.wav"));
+        ASSERT_FALSE(browser.isNull());
+        EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+        delete browser.data();
+        if (!QFile::exists(library + "/keepme.wav"))
+            freshLibrary({ "keepme.wav" });
+    }
+    EXPECT_EQ(site.requestCount("/selectcommand.php"), 0);
+
+    site.serve("/list.php",
+        HttpAnswer::page(
+            ("<html><body><a id=\"command\" href=\"" + deletion + "\">delete</a></body></html>").toUtf8()));
+    ASSERT_TRUE(openBrowser(site.url("/list.php")));
+    ASSERT_TRUE(userClick("#command", [&] { return !QFile::exists(library + "/keepme.wav"); }));
+    EXPECT_TRUE(trashHolds("keepme.wav"));
+    ASSERT_TRUE(pageShown("sounds.html"));
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+}
+
 TEST_F(SkinBrowserWebTest, ACommandOfASiteListPageIsNoNetworkFailure)
 {
     const QString library = freshLibrary({ "gone.wav", "kept.wav" });
@@ -808,12 +890,14 @@ TEST_F(SkinBrowserWebTest, ACommandOfASiteListPageIsNoNetworkFailure)
                 + QUrl::toPercentEncoding(c.command, "&={}") + "\">command</a></body></html>"));
         reports.clear();
         ASSERT_TRUE(openBrowser(site.url(QString(c.list) + "?view=client")));
-        browser->browser()->runScript("document.getElementById('command').click()");
+        ASSERT_TRUE(userClick(
+            "#command", [&] { return browser->browser()->url().fileName() == QLatin1String(c.shown); }));
         ASSERT_TRUE(pageShown(c.shown));
         EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
         delete browser.data();
     }
     EXPECT_FALSE(QFile::exists(library + "/gone.wav"));
+    EXPECT_TRUE(trashHolds("gone.wav")) << "a deleted sound goes to the trash";
     EXPECT_TRUE(QFile::exists(library + "/kept.wav"));
     EXPECT_FALSE(QFile::exists(skins + "/" + braced(kRed) + ".zip"));
 }
@@ -859,7 +943,7 @@ TEST_F(SkinBrowserWebTest, ASoundThatCannotBeFetchedIsReported)
         browser = new TFoSkinBrowser(window.get(), site.url("/listsounds.php?view=client"));
         browser->show();
         ASSERT_TRUE(processEventsUntil([&] { return countOf(link) == 1; }, kPageWait));
-        browser->browser()->runScript(QString("document.querySelector('.%1').click()").arg(link));
+        ASSERT_TRUE(userClick(QString(".%1").arg(link), [&] { return !reports.empty(); }));
         ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, kPageWait));
         EXPECT_TRUE(reports[0].text.startsWith("The sound effect could not be fetched"))
             << reports[0].text.toStdString();
@@ -888,7 +972,7 @@ TEST_F(SkinBrowserWebTest, AWebSkinThatDoesNotArriveIsToldAndStoredNowhere)
     browser = new TFoSkinBrowser(&w, site.url("/listskins.php?view=client"));
     browser->show();
     ASSERT_TRUE(processEventsUntil([&] { return countOf("missing") == 1; }, kPageWait));
-    browser->browser()->runScript("document.querySelector('.missing').click()");
+    ASSERT_TRUE(userClick(".missing", [&] { return !reports.empty(); }));
     ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }, kPageWait));
     QCoreApplication::processEvents();
     ASSERT_EQ(reports.size(), 1u);

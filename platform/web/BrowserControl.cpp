@@ -4,7 +4,9 @@
 #include "platform/web/EngineStart.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -86,6 +88,8 @@ BrowserControl::BrowserControl(QWidget* parent)
 {
     fLayout->setContentsMargins(0, 0, 0, 0);
     fHooks->engine.check = [this](const QUrl& url, bool mainFrame) {
+        if (mainFrame)
+            mainFrameNavigation(url);
         if (!fHooks->check)
             return true;
         const bool wasChecking = std::exchange(fChecking, true);
@@ -167,11 +171,60 @@ BrowserEngine* BrowserControl::engine()
     fEngine.reset(create(this, &fHooks->engine));
     fEngine->setFramesGoWhenPageLeaves(fFramesGoWhenPageLeaves);
     fLayout->addWidget(fEngine->widget());
+    // The view draws in widgets the engine makes as it likes: the user's input is seen on its way
+    // to any of them.
+    QCoreApplication::instance()->installEventFilter(this);
     return fEngine.get();
+}
+
+bool BrowserControl::eventFilter(QObject* watched, QEvent* event)
+{
+    bool input = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        input = true;
+        break;
+    case QEvent::KeyPress: {
+        // The keys that follow a link or press a button; typing in a field of the page does not.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        input = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        break;
+    }
+    default:
+        break;
+    }
+    if (input && fEngine && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched)))
+        fUserInput.start();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserControl::mainFrameNavigation(const QUrl& url)
+{
+    const bool byUser = fUserInput.isValid() && fUserInput.elapsed() < kUserInputLife;
+    fUserNavigation = byUser ? url : QUrl();
+    fUserInput.invalidate();
+}
+
+void BrowserControl::forgetUserInput()
+{
+    fUserInput.invalidate();
+    fUserNavigation.clear();
+}
+
+bool BrowserControl::takeUserNavigation(const QUrl& url)
+{
+    if (fUserNavigation.isEmpty() || url != fUserNavigation)
+        return false;
+    fUserNavigation.clear();
+    return true;
 }
 
 void BrowserControl::navigate(const QUrl& url)
 {
+    forgetUserInput();
     if (fChecking || fRefusalEnding) {
         deferLoad([this, url] { navigate(url); });
         return;
@@ -237,6 +290,7 @@ void BrowserControl::followingLoadEnded(bool ok)
 
 void BrowserControl::setHtml(const QString& html, const QUrl& baseUrl)
 {
+    forgetUserInput();
     if (fChecking || fRefusalEnding) {
         deferLoad([this, html, baseUrl] { setHtml(html, baseUrl); });
         return;
@@ -273,6 +327,7 @@ bool BrowserControl::goBack()
 {
     if (!canGoBack())
         return false;
+    forgetUserInput();
     fEngine->goBack();
     return true;
 }
@@ -281,6 +336,7 @@ bool BrowserControl::goForward()
 {
     if (!canGoForward())
         return false;
+    forgetUserInput();
     fEngine->goForward();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QUrl>
 #include <QVariant>
@@ -45,6 +46,11 @@ class BrowserEngine;
 // goes on with the one it interrupted: once the held-back one has ended, the interrupted one's
 // request is sent again, when it is a GET and no document of it has arrived, and put to the
 // request check as that navigation's. Loads, titles and history changes are reported as signals.
+//
+// A page's script is not the user: it may navigate the page wherever it likes, by its address, a
+// timer, a form or a script's click. The control tells its owner which navigation of the page the
+// user started with a click or a key on it (takeUserNavigation), so that what acts on the user's
+// files or starts programs runs only for that one, once.
 // Main thread only.
 class BrowserControl : public QWidget {
     Q_OBJECT
@@ -97,6 +103,17 @@ public:
     // check it waits as navigate() does.
     void setHtml(const QString& html, const QUrl& baseUrl);
 
+    // Whether the navigation of the page to url, which the checks are asking about, is the one the
+    // user started with a click or a key on the page (a mouse button, Return, Enter or Space on the
+    // view) a moment before; true once for it. The first navigation of the page after the user's
+    // input takes it, whether or not it is asked about here: a redirect of it, a frame's navigation,
+    // a script's navigation long after the click or one after the first, and the program's own
+    // loads are not the user's.
+    bool takeUserNavigation(const QUrl& url);
+    // How long after the user's click or key a navigation of the page may still be the one it
+    // started: the engine asks about it as soon as the page has handled the input.
+    static constexpr int kUserInputLife = 10000;
+
     // The address shown or being opened; empty before the first page.
     QUrl url() const;
     QString title() const;
@@ -130,9 +147,15 @@ signals:
     // The page's status text: the address of the link under the mouse, empty off a link.
     void statusTextChanged(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The engine, loaded on first use; null when it cannot be.
     BrowserEngine* engine();
+    // A navigation of the main frame begins at url: it takes the user's input, if any is pending.
+    void mainFrameNavigation(const QUrl& url);
+    void forgetUserInput();
 
     struct Hooks;
     std::unique_ptr<Hooks> fHooks;
@@ -149,6 +172,10 @@ private:
     void startLoad(const std::function<void()>& load);
     void followingLoadEnded(bool ok);
 
+    // Since the user's last click or key on the page; invalid once a navigation has taken it.
+    QElapsedTimer fUserInput;
+    // The navigation the user's input started, until the owner takes it or another begins.
+    QUrl fUserNavigation;
     // Set while the navigation check runs.
     bool fChecking = false;
     // Set from a refusal until the engine reports its end and the page all it knew of it (or

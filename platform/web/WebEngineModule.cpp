@@ -2,12 +2,15 @@
 #include "platform/web/BrowserEngine.h"
 #include "platform/web/NavigationWatch.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -103,19 +106,39 @@ constexpr char kFramesGoScriptName[] = "frames-go-when-page-leaves";
 // The page that asks its control before each navigation and, through its watch of the main
 // frame's navigations (NavigationWatch), before each request of the main frame leaves. A request
 // held back is redirected to a held-back address and ended there.
+//
+// A page's script is not the user, and its boxes hold up nothing but its own window. The engine
+// waits for the answer to a box while the program goes on: an alert is shown in a box of the
+// page's window (window-modal, never application-modal) and answered at once, one box at a time
+// and a few a page; a page that keeps asking is answered without a box. A question (confirm,
+// prompt) is answered Cancel without a box: its answer would have to hold up the whole program.
+// The page opens no window by itself: only the user's click on it may ask for one (which the
+// view, having none to give, refuses as well).
 class GuardedPage : public QWebEnginePage {
 public:
-    GuardedPage(QObject* parent, const BrowserEngine::Hooks& hooks)
-        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
+    GuardedPage(QWidget* view, const BrowserEngine::Hooks& hooks)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), view)
+        , fView(view)
         , fHooks(hooks)
         , fWatch(
               hooks, [this] { return shown(); }, [this](const QUrl& url) { resume(url); })
     {
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                fBoxes = 0;
+            else
                 fWatch.loadEnded(info.url(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
         });
     }
+    ~GuardedPage() override
+    {
+        if (fBox)
+            fBox->deleteLater();
+    }
+
+    // How many alert boxes a page shows at most; the rest are answered without one.
+    static constexpr int kBoxesPerPage = 3;
 
     // The main frame's request: about to leave, or a server's redirect let through that has just
     // left. False holds it back.
@@ -175,6 +198,24 @@ public:
     }
 
 protected:
+    void javaScriptAlert(const QUrl& origin, const QString& message) override
+    {
+        // One box at a time: the page's next alert while it shows is answered without one.
+        if (fBox || fBoxes >= kBoxesPerPage)
+            return;
+        ++fBoxes;
+        fBox = new QMessageBox(QMessageBox::Information,
+            QStringLiteral("%1 - %2").arg(tr("Javascript Alert"), origin.host()), message, QMessageBox::Ok,
+            fView->window());
+        fBox->setObjectName(QStringLiteral("PageAlert"));
+        fBox->setAttribute(Qt::WA_DeleteOnClose);
+        fBox->setWindowModality(Qt::WindowModal);
+        fBox->setTextFormat(Qt::PlainText);
+        fBox->open();
+    }
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (NavigationWatch::isHeldBackAddress(url))
@@ -198,8 +239,12 @@ private:
         return { history()->currentItemIndex(), current.url(), current.lastVisited() };
     }
 
+    QWidget* fView;
     const BrowserEngine::Hooks& fHooks;
     NavigationWatch fWatch;
+    // The alert box the page shows, and how many the page has shown.
+    QPointer<QMessageBox> fBox;
+    int fBoxes = 0;
     // Held while something waits for the document's answer (afterReports); dropped when the
     // program loads a page or the page goes, and what waits is called no more.
     std::shared_ptr<bool> fReportsAwaited;

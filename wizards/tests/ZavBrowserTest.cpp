@@ -293,10 +293,14 @@ TEST_F(ZavBrowserTest, ThePagesMicrophoneLinkOpensTheHostsMicrophoneSettingsAndT
     const Case cases[] = { { "mic", { "--tab=4" } }, { "speakers", { "--tab=3" } } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
-        follow(help, c.link);
         std::optional<QStringList> started;
-        ASSERT_TRUE(processEventsUntil([&] {
+        clickPageElement(help, c.link, [&] {
             started = pavucontrol.waitForArguments(std::chrono::milliseconds(20));
+            return started.has_value();
+        });
+        ASSERT_TRUE(processEventsUntil([&] {
+            if (!started)
+                started = pavucontrol.waitForArguments(std::chrono::milliseconds(20));
             return started.has_value();
         }));
         EXPECT_EQ(*started, c.arguments);
@@ -304,6 +308,53 @@ TEST_F(ZavBrowserTest, ThePagesMicrophoneLinkOpensTheHostsMicrophoneSettingsAndT
     QTest::qWait(200);
     EXPECT_EQ(browserOf(help)->url(), QUrl(site("/help/en/mic.html"))) << "the page stays";
     EXPECT_EQ(server.requestCount("/selectcommand.php"), 0);
+}
+
+// A page's script is not the user. A help page of the site whose script goes to the skin catalogue
+// and the sound settings by turns, twenty times, starts no program: neither the desktop's browser
+// nor the sound settings. The user's click on the page's link starts the sound settings once, and
+// the script that the click sets going starts them no more.
+TEST_F(ZavBrowserTest, ASitePagesScriptStartsNoProgram)
+{
+    const QString mic = site("/selectcommand.php?cmd=micsettings");
+    const QString catalogue = site("/listskins.php?view=client");
+    server.serve("/after.html", HttpAnswer::page(page("After", "after")));
+    server.serve("/help/en/turns.html",
+        HttpAnswer::page(page("Turns",
+            QStringLiteral("<script>addEventListener('load', function() { for (let n = 0; n < 20; ++n)"
+                           " setTimeout(function() { location.href = n % 2 ? '%1' : '%2'; }, 100 + 50 * n);"
+                           " setTimeout(function() { location.href = '/after.html'; }, 1600); });</script>")
+                .arg(mic, catalogue))));
+    server.serve("/help/en/click.html",
+        HttpAnswer::page(page("Click",
+            QStringLiteral(
+                "<a id=\"mic\" href=\"%1\" onclick=\"setTimeout(function() { for (let n = 0; n < 5;"
+                " ++n) setTimeout(function() { location.href = '%1'; }, 50 * n);"
+                " setTimeout(function() { location.href = '/after.html'; }, 800); }, 300)\">"
+                "Microphone settings</a>")
+                .arg(mic))));
+    ErrorHandler::instance().setErrorListener([this](const QString& msg, int) { errors << msg; });
+    // Without the sound settings program every start of it is an error that says so.
+    qputenv("PATH", QFile::encodeName(dir + "/no-programs"));
+    OpenedUrls opened;
+    open();
+
+    TFoZavBrowser* help = TFoZavBrowser::showHelpConditional(window.get(), "turns.html", false);
+    ASSERT_TRUE(shows(help, "Turns"));
+    ASSERT_TRUE(processEventsUntil([&] { return server.requestCount("/after.html") > 0; }, 30000));
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(opened.urls.isEmpty()) << opened.urls.value(0).toString().toStdString();
+
+    help = TFoZavBrowser::showHelpConditional(window.get(), "click.html", false);
+    ASSERT_TRUE(shows(help, "Click"));
+    clickPageElement(help, "mic", [&] { return !errors.isEmpty(); });
+    ASSERT_TRUE(processEventsUntil([&] { return server.requestCount("/after.html") > 1; }, 30000));
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors.front().contains("pavucontrol")) << errors.front().toStdString();
+    EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_EQ(server.requestCount("/selectcommand.php") + server.requestCount("/listskins.php"), 0);
 }
 
 TEST_F(ZavBrowserTest, InsertECardPutsTheChosenCardIntoThePhotoFrame)
@@ -374,7 +425,7 @@ TEST_F(ZavBrowserTest, InsertECardPutsTheChosenCardIntoThePhotoFrame)
             QTest::qWait(300);
             saveGrab(*cardsWindow, "ZavBrowser-greeting-cards");
         }
-        follow(cardsWindow, c.link);
+        clickPageElement(cardsWindow, c.link, [&] { return !errors.isEmpty() || cards() > 0; });
         ASSERT_TRUE(processEventsUntil([&] { return !errors.isEmpty() || cards() > 0; }, 20000));
         EXPECT_FALSE(cardsWindow->isVisible()) << "the page goes once a card is chosen";
         EXPECT_EQ(cards(), c.cardsAfter);

@@ -5,6 +5,10 @@
 #include "testing/Screenshots.h"
 #include "testing/WebEngineTesting.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -532,6 +536,173 @@ TEST_F(BrowserControlTest, AFrameThatTriesAgainAndAgainDoesNotHoldUpTheProgramsN
     ASSERT_TRUE(processEventsUntil([&] { return tries >= 3; }, 20000)) << "the frame tries";
     EXPECT_TRUE(load(server.url("/second.html")));
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
+}
+
+// A page's script is not the user. A navigation the page's script starts once the page has loaded
+// (by the address, a click or a form of its own, a refresh, window.open on itself) is not the
+// user's, nor is a redirect of the user's. The user's click on a link, or Return on it, is, once.
+TEST_F(BrowserControlTest, OnlyTheUsersClickOrKeyStartsTheUsersNavigation)
+{
+    // Each navigation to /stopped.html is held back; whether it was the user's, as the owner asks.
+    QList<bool> byUser;
+    control.setRequestCheck([&](const BrowserControl::Request& request) {
+        if (!request.url.path().startsWith(QLatin1String("/stopped")))
+            return true;
+        const bool user = control.takeUserNavigation(request.url);
+        EXPECT_FALSE(control.takeUserNavigation(request.url)) << "once";
+        byUser << user;
+        return false;
+    });
+    const QString stopped = server.url("/stopped.html").toString();
+    server.serve("/redirect.html", HttpAnswer::redirect(302, stopped.toUtf8()));
+    const struct {
+        const char* name;
+        QString head;
+        QString attempt;
+    } scripts[] = {
+        { "its-address", "", "location.href = '" + stopped + "';" },
+        { "a-click-of-its-own", "", "document.getElementById('stop').click();" },
+        { "a-form-it-sends", "<form id=\"f\" action=\"/stopped.html\"><input name=\"a\" value=\"1\"></form>",
+            "document.getElementById('f').submit();" },
+        { "a-refresh", "<meta http-equiv=\"refresh\" content=\"0; url=" + stopped + "\">", "" },
+        { "window-open-on-itself", "", "window.open('" + stopped + "', '_self');" },
+        { "its-servers-redirect", "", "location.href = '/redirect.html';" },
+    };
+    for (const auto& c : scripts) {
+        SCOPED_TRACE(c.name);
+        byUser.clear();
+        const QString path = QStringLiteral("/script-%1.html").arg(QLatin1String(c.name));
+        server.serve(path,
+            HttpAnswer::page(("<html><head>" + c.head + "</head><body><a id=\"stop\" href=\"" + stopped
+                + "\">stop</a><script>addEventListener('load', function() { setTimeout(function() { "
+                + c.attempt + " }, 100); });</script></body></html>")
+                                 .toUtf8()));
+        ASSERT_TRUE(load(server.url(path)));
+        ASSERT_TRUE(processEventsUntil([&] { return !byUser.isEmpty(); }, 20000));
+        EXPECT_FALSE(byUser.first());
+    }
+
+    const struct {
+        const char* name;
+        const char* link;
+        bool key;
+        bool user;
+    } users[] = {
+        { "a-click", "stop", false, true },
+        { "return-on-the-link", "stop", true, true },
+        { "a-click-on-a-link-its-server-redirects", "redirect", false, false },
+    };
+    server.serve("/links.html",
+        HttpAnswer::page("<html><body><a id=\"stop\" href=\"/stopped.html\">stop</a> "
+                         "<a id=\"redirect\" href=\"/redirect.html\">redirected</a></body></html>"));
+    for (const auto& c : users) {
+        SCOPED_TRACE(c.name);
+        byUser.clear();
+        ASSERT_TRUE(load(server.url("/links.html")));
+        if (c.key) {
+            QWidget* view = control.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+            ASSERT_TRUE(view);
+            QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+            control.activateWindow();
+            target->setFocus();
+            // The key lands once the page has taken the focus and the link holds it.
+            ASSERT_TRUE(processEventsUntil(
+                [&] {
+                    const bool focused = testing_support::evaluateInPage(control,
+                        QStringLiteral("document.getElementById('%1').focus(); document.hasFocus()"
+                                       " && document.activeElement.id == '%1'")
+                            .arg(QLatin1String(c.link)))
+                                             .toBool();
+                    if (focused)
+                        QTest::keyClick(target, Qt::Key_Return);
+                    return focused && processEventsUntil([&] { return !byUser.isEmpty(); }, 3000);
+                },
+                30000));
+        } else {
+            ASSERT_TRUE(testing_support::clickPageElement(
+                control, QLatin1String(c.link), [&] { return !byUser.isEmpty(); }));
+        }
+        EXPECT_EQ(byUser.first(), c.user);
+    }
+}
+
+// A page's boxes belong to its own window and hold up no other: a page that asks a thousand times
+// (alert, confirm, prompt) while another window's button (a take's Stop) is clicked. The click
+// lands while the page's box shows; the page is shown a few boxes, one at a time, in its own window,
+// and is answered without one after that.
+TEST_F(BrowserControlTest, APagesBoxesHoldUpNoOtherWindow)
+{
+    QPushButton stop(QStringLiteral("Stop"));
+    stop.resize(120, 40);
+    stop.move(600, 50);
+    stop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stop));
+    int stops = 0;
+    QObject::connect(&stop, &QPushButton::clicked, [&] { ++stops; });
+    // What the boxes the page shows are like; watched on every turn of the event loop, as a box
+    // may hold the loop in a loop of its own.
+    int boxesSeen = 0;
+    int applicationModal = 0;
+    bool stopTried = false;
+    QPointer<QDialog> lastBox;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QDialog*>(top);
+            if (!box || !box->isVisible() || box == lastBox)
+                continue;
+            lastBox = box;
+            ++boxesSeen;
+            if (!stopTried) {
+                stopTried = true;
+                QTest::mouseClick(stop.windowHandle(), Qt::LeftButton, {}, QPoint(60, 20));
+            }
+            // A box that holds up every window is closed here, else the test could not go on.
+            if (box->windowModality() == Qt::ApplicationModal) {
+                ++applicationModal;
+                box->reject();
+            }
+        }
+    });
+    watch.start(0);
+    server.serve("/asking.html",
+        HttpAnswer::page("<html><head><title>Asking</title></head><body><script>"
+                         "addEventListener('load', function() { setTimeout(function() { let yes = 0;"
+                         " for (let i = 0; i < 1000; ++i) { alert('box ' + i); if (confirm('sure?')) ++yes;"
+                         " if (prompt('name?', 'x') !== null) ++yes; }"
+                         " document.title = 'asked ' + yes; }, 0); });</script></body></html>"));
+    ASSERT_TRUE(load(server.url("/asking.html")));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return control.title().startsWith(QLatin1String("asked")); }, 60000));
+    ASSERT_TRUE(processEventsUntil([&] { return stopTried; }));
+    EXPECT_TRUE(processEventsUntil([&] { return stops == 1; })) << "the other window's button was held up";
+    EXPECT_EQ(applicationModal, 0);
+    EXPECT_GE(boxesSeen, 1);
+    EXPECT_LE(boxesSeen, 3) << "a page that keeps asking is answered without boxes";
+    ASSERT_FALSE(lastBox.isNull());
+    EXPECT_EQ(lastBox->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(lastBox->parentWidget(), control.window());
+    EXPECT_EQ(control.title(), QLatin1String("asked 0")) << "questions are answered Cancel";
+    testing_support::saveGrab(*lastBox, "BrowserControl-page-alert");
+    watch.stop();
+    delete lastBox.data();
+}
+
+// A page opens no window by itself: a thousand window.open calls of its script open none, fetch
+// nothing and leave the page as it was.
+TEST_F(BrowserControlTest, APageOpensNoWindowByItself)
+{
+    ASSERT_TRUE(load(server.url("/first.html")));
+    const int windowsBefore = QApplication::topLevelWidgets().size();
+    const QVariant opened = testing_support::evaluateInPage(control,
+        QStringLiteral("(function() { let opened = 0; for (let i = 0; i < 1000; ++i)"
+                       " if (window.open('/second.html?' + i)) ++opened; return opened; })()"),
+        60000);
+    ASSERT_TRUE(opened.isValid());
+    EXPECT_EQ(opened.toInt(), 0);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+    EXPECT_EQ(server.requestCount("/second.html"), 0);
+    EXPECT_EQ(control.url().path(), QLatin1String("/first.html"));
 }
 
 TEST_F(BrowserControlTest, BackAndForwardFollowTheHistoryAndRefuseWhereThereIsNone)
