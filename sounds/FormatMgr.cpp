@@ -87,14 +87,19 @@ QString FormatMgr::audioFormatToZavExtension(TAudioFormat format)
 
 void FormatMgr::writeDestinationFile(const ISoundTrackPtr& sound, const IFileInfoPtr& target)
 {
+    convertTake(sound, sound->getOriginal(), target);
+}
+
+void FormatMgr::convertTake(
+    const ISoundTrackPtr& sound, const IFileInfoPtr& audio, const IFileInfoPtr& target)
+{
     TAudioFormat format = extensionToAudioFormat(sound->getClassification());
     if (format == tafWav)
         format = tafAdpcm; // a .wav destination is always kept as ADPCM
-    const IFileInfoPtr original = sound->getOriginal();
-    if (!original || !original->Exists())
+    if (!audio || !audio->Exists())
         return;
     std::lock_guard lock(fConversionLock);
-    convertLocked(original, target ? target : sound->getClassification(), format, false);
+    convertLocked(audio, target ? target : sound->getClassification(), format, false);
 }
 
 bool FormatMgr::convertWav(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat targetFormat)

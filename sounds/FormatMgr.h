@@ -24,6 +24,8 @@ public:
     void initializeFormatInfo(const ISoundTrackPtr& sound, TAudioFormat audioFormat) override;
     IFileInfoPtr nextDestinationFileName() override { return nullptr; }
     void writeDestinationFile(const ISoundTrackPtr& sound, const IFileInfoPtr& target) override;
+    void convertTake(
+        const ISoundTrackPtr& sound, const IFileInfoPtr& audio, const IFileInfoPtr& target) override;
     bool convertWav(const IFileInfoPtr& src, const IFileInfoPtr& target, TAudioFormat targetFormat) override;
     // ".wav" (also a .wav holding ADPCM), ".wma" or ".mp3", the extension cut to four
     // characters: a.wave is WAV.

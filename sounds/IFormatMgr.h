@@ -30,6 +30,12 @@ public:
     // a file of the take's place, which goes where the sound belongs once it is whole). Returns
     // once the conversion has started; it ends on its own (the component reports rsIdle).
     virtual void writeDestinationFile(const ISoundTrackPtr& sound, const IFileInfoPtr& target) = 0;
+    // A take's conversion: the PCM at audio (the take's own file, opened through the descriptor
+    // the take holds, whatever bears its name) into target, in the format of the sound's stored
+    // file, as writeDestinationFile converts the sound's working WAV.
+    virtual void convertTake(
+        const ISoundTrackPtr& sound, const IFileInfoPtr& audio, const IFileInfoPtr& target)
+        = 0;
     // Converts a PCM WAV file into target in the format given and returns once that is done:
     // true when target holds the result, false when the component failed or took longer than a
     // time scaled to the source's length. Throws Exception for an unknown format.

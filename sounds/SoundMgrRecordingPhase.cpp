@@ -351,35 +351,25 @@ void SoundMgrStoppingrecord::OnRecordingEvent(TRecorderState trigger)
         const ISoundTrackPtr sound = m.fSound;
         if (!sound || m.fTakeConversionAsked)
             return;
-        // The working WAV is the take's own audio, taken from the file the take holds where its
-        // name went or denotes another file now.
-        if (m.fRunningTake && !m.fRunningTake->captured(sound)) {
-            m.fTakeStoreFailed = true;
-            m.fTakeConversionAsked = true;
-            sound->setOriginal(nullptr);
+        m.fTakeConversionAsked = true;
+        if (!m.fRunningTake) {
             finishTake();
-            return;
-        }
-        sound->setDuration(wavFileSeconds(sound->getOriginal()));
-        if (sound->getDuration() <= 0.001) {
-            m.setState(SoundMgrIdle::instance());
             return;
         }
         gConversionCursor = std::make_unique<WaitCursor>();
-        m.fTakeConversionAsked = true;
-        // Converted inside the take's place; it goes where it belongs once it is whole.
-        const IFileInfoPtr target
-            = m.fRunningTake ? m.fRunningTake->conversionTarget(sound, m.fTakeFullDisk.has_value()) : nullptr;
-        if (m.fRunningTake && !target) {
-            m.fTakeStoreFailed = true;
-            finishTake();
-            return;
-        }
+        // The take measures and converts its own audio, read through the file it holds.
+        RunningTake::Converting converting = RunningTake::Converting::Failed;
         try {
-            FormatMgr::getInstance()->writeDestinationFile(sound, target);
+            converting = m.fRunningTake->convert(sound, m.fTakeFullDisk.has_value());
         } catch (const std::exception& ex) {
-            m.fTakeStoreFailed = true;
             m.fTakeStoreFailure = SoundMgr::failureWords(ex);
+        }
+        if (converting == RunningTake::Converting::NoSound) {
+            gConversionCursor.reset();
+            m.fTakeConversionAsked = false;
+            m.setState(SoundMgrIdle::instance());
+        } else if (converting == RunningTake::Converting::Failed) {
+            m.fTakeStoreFailed = true;
             finishTake();
         }
         return;
@@ -405,17 +395,11 @@ void SoundMgrStoppingrecord::finishTake()
     QString words;
     const ISoundTrackPtr sound = m.fSound;
     if (sound && !sound->isEmpty()) {
-        if (m.fTakeConversionAsked) {
-            // Any rsIdle may end up here (also one of an editing worker's conversion), so the
-            // take's own conversion is waited for.
-            if (auto* formats = dynamic_cast<FormatMgr*>(FormatMgr::getInstance().get()))
-                if (!formats->waitForPendingConversion())
-                    m.fTakeStoreFailed = true;
-        }
-        gConversionCursor.reset();
         if (m.fRunningTake) {
+            // The take orders its own end, its conversion's end first.
             const TakeOutcome ending = m.fRunningTake->finish(
                 sound, { m.fTakeStoreFailed, m.fTakeStoreFailure, m.fTakeFullDisk, m.fTakeFailed });
+            m.fTakeStoreFailed = m.fTakeStoreFailed || ending.conversionFailed;
             words = ending.words;
             if (!ending.placed) {
                 // The take waits for the next start where the words say; the sound's file (an

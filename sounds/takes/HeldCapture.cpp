@@ -91,6 +91,11 @@ FileIdentity HeldCapture::identity() const
     return isHeld() ? FileIdentity::ofOpen(fFd) : FileIdentity {};
 }
 
+QString HeldCapture::throughHold() const
+{
+    return isHeld() ? QStringLiteral("/proc/self/fd/") + QString::number(fFd) : QString();
+}
+
 bool HeldCapture::isNamedBy(const QString& path) const
 {
     struct stat named { };

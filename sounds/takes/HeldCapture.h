@@ -50,6 +50,10 @@ public:
     const QString& path() const { return fPath; }
     // The held file's identity (empty when none is held).
     FileIdentity identity() const;
+    // A name that opens the held file itself, through the descriptor the take holds, whatever file
+    // bears its own name now (/proc/self/fd/N): for readers in this process that go by a name. Empty
+    // when none is held.
+    QString throughHold() const;
     // Whether path names the held file (the same device and inode) now.
     bool isNamedBy(const QString& path) const;
     // Copies the held file's bytes, from its start to its end as it is now, into the existing

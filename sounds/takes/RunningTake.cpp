@@ -15,6 +15,7 @@
 #include "platform/files/HandedFiles.h"
 #include "platform/files/InProgressFile.h"
 #include "platform/wmf/AsfHeaderInfo.h"
+#include "sounds/FormatMgr.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/ISoundStore.h"
 #include "sounds/SoundDuration.h"
@@ -39,6 +40,7 @@
 #include <optional>
 #include <sys/statvfs.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace tellora {
@@ -436,6 +438,50 @@ bool RunningTake::captured(const ISoundTrackPtr& sound)
     return true;
 }
 
+RunningTake::Converting RunningTake::convert(const ISoundTrackPtr& sound, bool placeIsFull)
+{
+    if (!sound)
+        return Converting::Failed;
+    if (!captured(sound)) {
+        sound->setOriginal(nullptr);
+        return Converting::Failed;
+    }
+    const IFileInfoPtr audio = heldAudio(sound);
+    sound->setDuration(wavFileSeconds(audio));
+    if (sound->getDuration() <= 0.001)
+        return Converting::NoSound;
+    const IFileInfoPtr target = conversionTarget(sound, placeIsFull);
+    if (!target)
+        return Converting::Failed;
+    fConverting = true;
+    FormatMgr::getInstance()->convertTake(sound, audio, target);
+    return Converting::Started;
+}
+
+IFileInfoPtr RunningTake::heldAudio(const ISoundTrackPtr& sound) const
+{
+    if (fCapture.isHeld())
+        return FileInfo::create(fCapture.throughHold());
+    return sound ? sound->getOriginal() : nullptr;
+}
+
+IFileInfoPtr RunningTake::keptAudio(const IFileInfoPtr& file)
+{
+    if (!file || !fCapture.isHeld() || file->FullName() != fCapture.path()
+        || fCapture.isNamedBy(file->FullName()))
+        return file;
+    qCInfo(lcSoundMgr) << "the take's file" << fCapture.path()
+                       << "no longer bears its name; what waits for the next start is copied from the file "
+                          "the take holds open";
+    QString why;
+    const IFileInfoPtr copy = copyOfHeld(fCapture, stemOf(file->Name()), file->Extension(), why);
+    if (!copy) {
+        qCWarning(lcSoundMgr) << "the take's audio cannot be copied from its open file:" << why;
+        return file;
+    }
+    return copy;
+}
+
 IFileInfoPtr RunningTake::conversionTarget(const ISoundTrackPtr& sound, bool placeIsFull)
 {
     const IFileInfoPtr stored = sound ? sound->getClassification() : nullptr;
@@ -443,7 +489,12 @@ IFileInfoPtr RunningTake::conversionTarget(const ISoundTrackPtr& sound, bool pla
         return nullptr;
     if (!fConverted) {
         try {
-            fConverted = newFile(stemOf(stored->Name()), stored->Extension(), placeIsFull);
+            // Made through the file calls' seam, as every file of the take's end is, and closed:
+            // the conversion writes it by its name.
+            int made = -1;
+            fConverted = newFile(stemOf(stored->Name()), stored->Extension(), placeIsFull, &made);
+            if (made >= 0)
+                ::close(made);
         } catch (const std::exception& ex) {
             qCWarning(lcSoundMgr) << "no file for the converted take in its place:" << ex.what();
             return nullptr;
@@ -458,7 +509,8 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& w
     whole = true;
     // A take shorter than the window's first look at it was made and finished meanwhile.
     holdMadeCapture();
-    const HeldCapture held = std::move(fCapture);
+    // Held until the take is stored or waits for the next start, as every take's file is.
+    const HeldCapture& held = fCapture;
     // Finished by its writer under its name: the file the take held all along. (A writer whose
     // file the take never saw before its end leaves nothing else to go by.)
     if (fCompressed && !held.hasHeld() && hasSound(fCompressed))
@@ -509,163 +561,236 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& w
     return mended;
 }
 
+// What a take's end has found out so far, handed from each step to the next.
+struct RunningTake::Ending {
+    // The name the take is stored under, and its file where it is now.
+    QString name;
+    IFileInfoPtr file;
+    // What is put where the take belongs: the file as it is, or the bytes written anew.
+    TakePublication::Source source;
+    // The stored file could not be made: the take is stored as the PCM it recorded.
+    bool asPcm = false;
+    // The recorder's writer never finished the take's WMA: what it wrote was mended.
+    bool cutShort = false;
+    // The title could not be written into the file in its place: it is written once it has its name.
+    bool tagsWait = false;
+    // Why the take is not where it was to be, in words; the last folder tried whose disk was full.
+    QString failure;
+    QString fullFolder;
+};
+
 TakeOutcome RunningTake::finish(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause)
 {
-    TakeOutcome ending;
+    // The conversion the take started has ended (the component tells the end of any conversion
+    // alike, so the take's own is waited for).
+    TakeOutcome::Cause why = cause;
+    const bool conversionFailed = std::exchange(fConverting, false) && !conversionEnded();
+    why.storeFailed = why.storeFailed || conversionFailed;
+    TakeOutcome ending = store(sound, why);
+    ending.conversionFailed = conversionFailed;
+    return ending;
+}
+
+bool RunningTake::conversionEnded()
+{
+    auto* formats = dynamic_cast<FormatMgr*>(FormatMgr::getInstance().get());
+    return !formats || formats->waitForPendingConversion();
+}
+
+TakeOutcome RunningTake::store(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause)
+{
     if (!sound || !fDestination)
-        return ending;
-    const IFileInfoPtr destination = fDestination;
-    QString failure = cause.failure;
-    // The name the take is stored under, as its store names it (after its title), in the folder
-    // it was to be stored in.
-    const ISoundStorePtr store = sound->getStore();
-    QString name = store ? store->storedNameFor(sound) : destination->Name();
-    if (name.isEmpty())
-        name = destination->Name();
-
-    TakePublication::Source source;
-    bool asPcm = false;
-    bool cutShort = false;
-    IFileInfoPtr file;
+        return {};
+    Ending end;
+    end.failure = cause.failure;
+    end.name = storedName(sound);
     if (fMode == rmWav || fAppend) {
-        const IFileInfoPtr pcm = sound->getOriginal();
-        fCapture.release();
-        if (!cause.storeFailed && fConverted && fConverted->Exists() && fConverted->Length() > 0
-            && !(isWav(fConverted) && wavFileSeconds(fConverted) <= 0.0)) {
-            file = fConverted;
-        } else if (pcm && pcmTakeBytes(pcm->FullName()) > 0) {
-            // The stored file could not be made: the take is stored as the PCM it recorded, as a
-            // WAV of its own, with its title.
-            asPcm = true;
-            name = stemOf(name) + QStringLiteral(".wav");
-            const QString title = sound->getTitle();
-            source.fill = [pcmPath = pcm->FullName(), title](platform::files::InProgressFile& out,
-                              QString* why) { return writePcmTake(pcmPath, out.fd(), title, why); };
-            if (fRecord)
-                source.staging = fRecord->folder();
-            file = pcm;
-        }
-    } else {
-        bool whole = true;
-        file = compressedTake(cutShort, whole, failure);
-        if (file && !whole) {
-            leaveForNextStart(sound, file);
-            ending.file = FileInfo::create(pathOf(file));
-            ending.words = cause.fullDisk
-                ? TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false)
-                : cause.failed ? TakeOutcome::failed(*cause.failed, ending.file->FullName(), false)
-                               : TakeOutcome::keptForNextStart(failure, ending.file->FullName());
-            return ending;
-        }
+        takeRecordedAudio(sound, cause, end);
+    } else if (!takeCompressedAudio(end)) {
+        // Its WMA could not be mended now: the part as it is waits for a start with room to mend it.
+        leaveForNextStart(sound, end.file);
+        return waitingOutcome(cause, end);
     }
-    if (!file) {
-        const QString why = cause.failed ? cause.failed->what : failure;
+    if (!end.file) {
+        const QString why = cause.failed ? cause.failed->what : end.failure;
         const QString twin = twinHoldingTake();
-        ending.words = twin.isEmpty() ? TakeOutcome::lost(why) : TakeOutcome::unreadButKept(why, twin);
         leaveForNextStart(sound, nullptr);
-        return ending;
+        TakeOutcome lost;
+        lost.words = twin.isEmpty() ? TakeOutcome::lost(why) : TakeOutcome::unreadButKept(why, twin);
+        return lost;
     }
-    // The title goes into the file in its place; its store has named it after the title above.
-    // Where the place has no room for the tag editor's copy (its disk filled), the title goes into
-    // the file once it has its name, beside which there is room.
-    bool tagsWait = false;
-    if (!asPcm) {
-        sound->setClassification(file);
-        tagsWait = !writeTags(sound);
-        file = sound->getClassification();
-        source.path = file->FullName();
+    tagInPlace(sound, end);
+    const QStringList folders = storeFolders();
+    const TakePublication::Result placed = publish(folders, end);
+    if (!placed.placed()) {
+        end.file = keptAudio(end.file);
+        leaveForNextStart(sound, end.file);
+        return waitingOutcome(cause, end);
     }
+    return storedOutcome(sound, cause, end, placed.file, folders.front());
+}
 
-    // Where the user keeps it: the folder it was to be stored in, else the voice-message folder.
-    QStringList folders { QFileInfo(destination->FullName()).absolutePath() };
+QString RunningTake::storedName(const ISoundTrackPtr& sound) const
+{
+    // As its store names it (after its title), in the folder it was to be stored in.
+    const ISoundStorePtr store = sound->getStore();
+    const QString name = store ? store->storedNameFor(sound) : QString();
+    return name.isEmpty() ? fDestination->Name() : name;
+}
+
+void RunningTake::takeRecordedAudio(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause, Ending& end)
+{
+    if (!cause.storeFailed && fConverted && fConverted->Exists() && fConverted->Length() > 0
+        && !(isWav(fConverted) && wavFileSeconds(fConverted) <= 0.0)) {
+        end.file = fConverted;
+        return;
+    }
+    // The take's audio is read through the file it holds, which it lets go only once the take is
+    // stored or waits for the next start.
+    const IFileInfoPtr audio = heldAudio(sound);
+    if (!audio || pcmTakeBytes(audio->FullName()) == 0)
+        return;
+    // The stored file could not be made: the take is stored as the PCM it recorded, as a WAV of
+    // its own, with its title.
+    end.asPcm = true;
+    end.name = stemOf(end.name) + QStringLiteral(".wav");
+    end.source.fill
+        = [pcmPath = audio->FullName(), title = sound->getTitle()](platform::files::InProgressFile& out,
+              QString* why) { return writePcmTake(pcmPath, out.fd(), title, why); };
+    if (fRecord)
+        end.source.staging = fRecord->folder();
+    end.file = sound->getOriginal();
+}
+
+bool RunningTake::takeCompressedAudio(Ending& end)
+{
+    bool whole = true;
+    end.file = compressedTake(end.cutShort, whole, end.failure);
+    return !end.file || whole;
+}
+
+void RunningTake::tagInPlace(const ISoundTrackPtr& sound, Ending& end)
+{
+    // The title goes into the file in its place; its store has named it after the title. Where the
+    // place has no room for the tag editor's copy (its disk filled), the title goes into the file
+    // once it has its name, beside which there is room.
+    if (end.asPcm)
+        return;
+    sound->setClassification(end.file);
+    end.tagsWait = !writeTags(sound);
+    end.file = sound->getClassification();
+    end.source.path = end.file->FullName();
+}
+
+QStringList RunningTake::storeFolders() const
+{
+    // The folder it was to be stored in, else the voice-message folder.
+    QStringList folders { QFileInfo(fDestination->FullName()).absolutePath() };
     if (const IDirectoryInfoPtr voice = AppProps::getMurmexNotesDirectory();
-        voice && !livesInDocument(destination)) {
+        voice && !livesInDocument(fDestination)) {
         const QString path = QDir(voice->FullName()).absolutePath();
         if (!folders.contains(path))
             folders << path;
     }
-    const bool sameName = name == destination->Name();
+    return folders;
+}
+
+TakePublication::Result RunningTake::publish(const QStringList& folders, Ending& end)
+{
+    const bool sameName = end.name == fDestination->Name();
     TakePublication::Result placed;
-    // The last folder tried whose disk had no room for the take.
-    QString fullFolder;
     for (const QString& folder : folders) {
         TakePublication::Destination to;
         to.folder = folder;
-        to.name = name;
-        if (sameName && folder == folders.front() && !asPcm)
+        to.name = end.name;
+        if (sameName && folder == folders.front() && !end.asPcm)
             to.replaces = fReplaces;
         // Outside the voice folders (a photo's comment beside its photo) the file itself proves to
         // a start after a kill that it is this take, in place.
         if (fRecord)
             to.mark = TakePublication::markFor(fRecord->folder());
         placed = TakePublication::publish(
-            source, to,
-            [this](const TakePublication::Published& what) {
-                if (!fRecord)
-                    return true;
-                TakeNote n = fRecord->note();
-                n.published = what.path;
-                n.publishedIdentity = what.identity;
-                n.publishedSize = what.size;
-                n.publishedDigest = what.digest;
-                // A note that cannot be written (a full journal) does not hold the take back: at worst a
-                // start after a kill in the next moment puts it in a second time.
-                if (!fRecord->update(n))
-                    qCWarning(lcSoundMgr) << "the take is stored without its note saying so";
-                return true;
-            },
-            [this](const TakePublication::Published& working) {
-                if (!fRecord)
-                    return;
-                TakeNote n = fRecord->note();
-                n.working = working.path;
-                n.workingIdentity = working.identity;
-                if (!fRecord->update(n))
-                    qCWarning(lcSoundMgr) << "the note does not name the take's working file" << working.path;
-            });
+            end.source, to, [this](const TakePublication::Published& what) { return notePublished(what); },
+            [this](const TakePublication::Published& working) { noteWorkingFile(working); });
         if (placed.placed())
             break;
         qCWarning(lcSoundMgr) << "the take cannot be stored in" << folder << ":" << placed.why;
-        if (failure.isEmpty())
-            failure = placed.why;
+        if (end.failure.isEmpty())
+            end.failure = placed.why;
         if (placed.error == ENOSPC || placed.error == EDQUOT)
-            fullFolder = folder;
+            end.fullFolder = folder;
     }
-    if (!placed.placed()) {
-        leaveForNextStart(sound, file);
-        ending.file = FileInfo::create(pathOf(file));
-        if (cause.fullDisk)
-            ending.words = TakeOutcome::fullDisk(*cause.fullDisk, ending.file->FullName(), false, fullFolder);
-        else if (cause.failed)
-            ending.words = TakeOutcome::failed(*cause.failed, ending.file->FullName(), false, fullFolder);
-        else if (!fullFolder.isEmpty())
-            ending.words = TakeOutcome::folderFull(fullFolder, ending.file->FullName());
-        else
-            ending.words = TakeOutcome::keptForNextStart(failure, ending.file->FullName());
-        return ending;
-    }
-    ending.file = FileInfo::create(placed.file);
+    return placed;
+}
+
+bool RunningTake::notePublished(const TakePublication::Published& what)
+{
+    if (!fRecord)
+        return true;
+    TakeNote n = fRecord->note();
+    n.published = what.path;
+    n.publishedIdentity = what.identity;
+    n.publishedSize = what.size;
+    n.publishedDigest = what.digest;
+    // A note that cannot be written (a full journal) does not hold the take back: at worst a start
+    // after a kill in the next moment puts it in a second time.
+    if (!fRecord->update(n))
+        qCWarning(lcSoundMgr) << "the take is stored without its note saying so";
+    return true;
+}
+
+void RunningTake::noteWorkingFile(const TakePublication::Published& working)
+{
+    if (!fRecord)
+        return;
+    TakeNote n = fRecord->note();
+    n.working = working.path;
+    n.workingIdentity = working.identity;
+    if (!fRecord->update(n))
+        qCWarning(lcSoundMgr) << "the note does not name the take's working file" << working.path;
+}
+
+TakeOutcome RunningTake::waitingOutcome(const TakeOutcome::Cause& cause, const Ending& end) const
+{
+    TakeOutcome ending;
+    ending.file = FileInfo::create(pathOf(end.file));
+    const QString where = ending.file->FullName();
+    if (cause.fullDisk)
+        ending.words = TakeOutcome::fullDisk(*cause.fullDisk, where, false, end.fullFolder);
+    else if (cause.failed)
+        ending.words = TakeOutcome::failed(*cause.failed, where, false, end.fullFolder);
+    else if (!end.fullFolder.isEmpty())
+        ending.words = TakeOutcome::folderFull(end.fullFolder, where);
+    else
+        ending.words = TakeOutcome::keptForNextStart(end.failure, where);
+    return ending;
+}
+
+TakeOutcome RunningTake::storedOutcome(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause,
+    const Ending& end, const QString& stored, const QString& meantFolder)
+{
+    TakeOutcome ending;
+    ending.file = FileInfo::create(stored);
     ending.placed = true;
     sound->setClassification(ending.file);
-    if (tagsWait && writeTags(sound))
-        notePublishedAgain(placed.file);
+    if (end.tagsWait && writeTags(sound))
+        notePublishedAgain(stored);
     // A continued take, or one the user agreed should replace the sound, named otherwise after its
     // title: the file it replaces goes, as a title's rename would take it.
-    if (!sameName && fReplaces && FileStamp::of(destination->FullName()) == *fReplaces
-        && !destination->equals(ending.file))
-        destination->deleteFile();
-    qCInfo(lcSoundMgr) << "the take is stored in" << placed.file;
-    const bool elsewhere = QFileInfo(placed.file).absolutePath() != folders.front();
+    if (end.name != fDestination->Name() && fReplaces && FileStamp::of(fDestination->FullName()) == *fReplaces
+        && !fDestination->equals(ending.file))
+        fDestination->deleteFile();
+    qCInfo(lcSoundMgr) << "the take is stored in" << stored;
     if (cause.fullDisk)
-        ending.words = TakeOutcome::fullDisk(*cause.fullDisk, placed.file, true);
+        ending.words = TakeOutcome::fullDisk(*cause.fullDisk, stored, true);
     else if (cause.failed)
-        ending.words = TakeOutcome::failed(*cause.failed, placed.file, true);
-    else if (asPcm)
-        ending.words = TakeOutcome::keptAsPcm(failure, placed.file);
-    else if (cutShort)
-        ending.words = TakeOutcome::cutShort(failure, placed.file);
-    else if (elsewhere)
-        ending.words = TakeOutcome::storedElsewhere(failure, placed.file);
+        ending.words = TakeOutcome::failed(*cause.failed, stored, true);
+    else if (end.asPcm)
+        ending.words = TakeOutcome::keptAsPcm(end.failure, stored);
+    else if (end.cutShort)
+        ending.words = TakeOutcome::cutShort(end.failure, stored);
+    else if (QFileInfo(stored).absolutePath() != meantFolder)
+        ending.words = TakeOutcome::storedElsewhere(end.failure, stored);
     return ending;
 }
 

@@ -20,6 +20,10 @@ namespace tellora {
 
 class TakeRecord;
 struct TakeNote;
+namespace TakePublication {
+struct Published;
+struct Result;
+}
 
 // The take that runs, from Record to its file: the one owner of a take's life
 // (sounds/takes/TakeLife.h). The sound manager holds one while a take runs, on the main thread,
@@ -60,15 +64,22 @@ public:
     // holds, the audio is copied from the held file into a new working WAV of the take's place,
     // which the sound then has. False when the audio cannot be had.
     bool captured(const ISoundTrackPtr& sound);
-    // WAV mode: the file the take's conversion into its format writes, in the take's place; beside
-    // the name the take is stored under when the place's disk is full (the take ended there).
-    IFileInfoPtr conversionTarget(const ISoundTrackPtr& sound, bool placeIsFull);
+    // WAV mode, once the recorder has closed the working WAV: the take's end begins. Its audio is
+    // had (captured), the sound's length read from it, and its conversion into its format started
+    // into a file of its place (beside the name the take is stored under when the place's disk is
+    // full, the take ended there). From here on the take's audio is read only through the file
+    // the take holds, never by its name: a file put under the name meanwhile (an older copy a sync
+    // tool puts back) is neither measured, converted nor stored. Throws what the conversion's
+    // start throws.
+    enum class Converting { NoSound, Started, Failed };
+    Converting convert(const ISoundTrackPtr& sound, bool placeIsFull);
 
     // The take ended (the recorder closed its file; in WAV mode the conversion has ended): its
     // audio is taken from the held file where need be, its title written into its file in its
     // place, and the file put where the take belongs (sounds/takes/TakeLife.h, 3 and 4). The sound
     // then has the stored file. A take that cannot be put there waits whole in its record for the
-    // next start. Answers where the take is and what the user reads of it.
+    // next start. The held file is let go only then (stored, or the take waits): until then it is
+    // what the take's audio is read from. Answers where the take is and what the user reads of it.
     TakeOutcome finish(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause);
     // The take ended without sound, or its preparation failed: what the take made goes, and the
     // sound forgets its working WAV.
@@ -93,6 +104,16 @@ public:
     QString placeFolder() const;
 
 private:
+    // WAV mode: the file the take's conversion into its format writes, in the take's place; beside
+    // the name the take is stored under when placeIsFull.
+    IFileInfoPtr conversionTarget(const ISoundTrackPtr& sound, bool placeIsFull);
+    // The take's audio for readers that go by a name: the held file, through the descriptor the
+    // take holds; the working WAV by its name only where the take never held it.
+    IFileInfoPtr heldAudio(const ISoundTrackPtr& sound) const;
+    // The file the take's audio waits in for the next start: file, unless it is the name of the
+    // held file and denotes another file now; then a copy of the held file, made before the take
+    // lets it go.
+    IFileInfoPtr keptAudio(const IFileInfoPtr& file);
     // A new file of the take's place, named after stem: in the record, or (beside) hidden beside
     // the name the take is stored under.
     // With opened, the file made is left open for reading and writing, its descriptor put there.
@@ -124,6 +145,35 @@ private:
     // The take's file was rewritten with its tags once it had its name (its own place had no room
     // for the tag editor's copy): the note says which file the take now is.
     void notePublishedAgain(const QString& path);
+    // Waits for the conversion the take started; false when it did not write its file.
+    bool conversionEnded();
+    // The steps of the end after the conversion: the take's file stored, or kept for the next start.
+    TakeOutcome store(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause);
+    // What a take's end has found out so far, handed from each of its steps to the next (finish
+    // runs them in their order).
+    struct Ending;
+    // The name the take is stored under.
+    QString storedName(const ISoundTrackPtr& sound) const;
+    // WAV mode: the take's audio is its converted file; where that could not be made, the PCM it
+    // recorded, read through the file the take holds.
+    void takeRecordedAudio(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause, Ending& end);
+    // The WMA modes: the take's audio is its WMA (compressedTake); false when what it holds could
+    // not be made whole now.
+    bool takeCompressedAudio(Ending& end);
+    // The title goes into the take's file in its place.
+    void tagInPlace(const ISoundTrackPtr& sound, Ending& end);
+    // Where the take may be stored, the folder it was meant for first.
+    QStringList storeFolders() const;
+    // The take's file put into the first of folders that takes it (TakePublication), the note
+    // saying which file the take becomes before it gets its name.
+    TakePublication::Result publish(const QStringList& folders, Ending& end);
+    bool notePublished(const TakePublication::Published& what);
+    void noteWorkingFile(const TakePublication::Published& working);
+    // What the user reads of a take that waits in its record for the next start.
+    TakeOutcome waitingOutcome(const TakeOutcome::Cause& cause, const Ending& end) const;
+    // The take is stored as the file stored: the sound has it, and the user reads what to know.
+    TakeOutcome storedOutcome(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause, const Ending& end,
+        const QString& stored, const QString& meantFolder);
     // The take could not be put where it belongs: its audio, in file of the record, waits there
     // for the next start.
     void leaveForNextStart(const ISoundTrackPtr& sound, const IFileInfoPtr& file);
@@ -152,6 +202,8 @@ private:
     // The WMA modes: the file of the place the recorder writes; WAV mode: the conversion's.
     IFileInfoPtr fCompressed;
     IFileInfoPtr fConverted;
+    // WAV mode: the conversion was started and its end not yet waited for.
+    bool fConverting = false;
     // The file the recorder writes, held open by the take until it has taken its audio.
     HeldCapture fCapture;
     // The sound's working WAV a continued take began from (its copy in the record records on).

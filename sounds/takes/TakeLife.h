@@ -49,7 +49,11 @@ namespace tellora {
 // 3. Stop (RunningTake::captured, RunningTake::finish). When the name no longer denotes the held
 //    file, the audio is copied from the held file into a new file of the take's place, and the
 //    log says so. A WAV take is converted into its format inside its place; the title goes into
-//    the file there.
+//    the file there. From Stop on, every read of the take's audio (its length, its conversion, the
+//    PCM it is kept as when the conversion fails) goes through the held file, never its name, and
+//    the take lets the held file go only once it is stored whole under its name or waits in its
+//    record for the next start. RunningTake orders the whole end (RunningTake::convert, then
+//    RunningTake::finish); the sound manager only calls it and shows what it answers.
 // 4. Storing (TakePublication). The whole file is put where the take belongs once, under a name
 //    no file holds: the name it was given, or the next free one of its family (message7.wma,
 //    message8.wma; "Call the plumber.wma", "Call the plumber1.wma"). It is renamed where the place

@@ -41,6 +41,8 @@ struct TELLORA_SOUNDS_EXPORT TakeOutcome {
     // file lies where the user keeps sounds (else it waits for the next start where the words say).
     bool placed = false;
     QString words;
+    // The take's conversion into its format failed (the take is stored otherwise, as words say).
+    bool conversionFailed = false;
 
     // The sentences, one per way a take ends.
     // A full disk ended a take that had taken in no sound.

@@ -184,13 +184,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         { "unprotected MP3, an older copy", rmWav, tafMp3, false, Fate::OlderCopy, "message.mp3", true },
         { "unprotected WMA, a pipe", rmWma, tafWma, false, Fate::Pipe, "message.wma", true },
     };
-    // An older copy: a second of another sound.
-    const fs::path olderFile = testing_support::TestEnvironment::makeScratchDir("older") / "older.wav";
-    testing_support::writePcmWav(
-        olderFile, 22050, 1, testing_support::sineSamples(220.0, 22050, 1.0, 5000.0));
-    QFile olderRead(QString::fromStdString(olderFile.string()));
-    ASSERT_TRUE(olderRead.open(QIODevice::ReadOnly));
-    const std::string older = olderRead.readAll().toStdString();
+    const std::string older = olderCopyBytes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir = testing_support::TestEnvironment::makeScratchDir("replaced-at-making");

@@ -75,6 +75,16 @@ inline std::vector<std::string> namesIn(const QString& folder)
     return names;
 }
 
+// The bytes of an older copy of a take's file, as a sync tool puts one back: a second of another
+// sound, as a WAV file.
+inline std::string olderCopyBytes()
+{
+    const fs::path file = testing_support::TestEnvironment::makeScratchDir("older") / "older.wav";
+    testing_support::writePcmWav(file, 22050, 1, testing_support::sineSamples(220.0, 22050, 1.0, 5000.0));
+    const testing_support::Bytes bytes = testing_support::readFileBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // Fills the file system of folder, as another program writing there does, until at most `room`
 // bytes are left; false when it could not. A take writing there meanwhile takes room between the
 // look and the fill: the fill is tried again on what is left then.
