@@ -46,7 +46,7 @@ bool HeldCapture::hold(const QString& path)
     if (fHeldOnce || path.isEmpty())
         return false;
     // Never waiting: a pipe or a device under the name would hold the window's thread up.
-    const int fd = ::open(
+    const int fd = platform::files::calls::open(
         posix_files::nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;

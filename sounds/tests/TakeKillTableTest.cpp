@@ -21,7 +21,8 @@
 // after each of them in turn. After each kill and start: the take is whole in exactly one file the
 // user sees, nothing of it is hidden in the voice folder, a file it did not make is as it was, no
 // record is left, and a further start puts in nothing. A continued take's sound is either continued or
-// as it was with the continued sound beside it. Each road's steps run in shards (CaseShards).
+// as it was with the continued sound beside it; a photo's comment is beside its photo or, put in by
+// the start, in the voice folder, once. Each road's steps run in shards (CaseShards).
 
 namespace {
 
@@ -41,9 +42,10 @@ struct KillRoad {
     // Typed while the take runs.
     const char* title = nullptr;
     // The road: a new take; a take that continues a sound of the folder (its end replaces the
-    // sound, a start after a kill puts the continued sound in beside it); or a take whose journal
-    // cannot be written, made hidden beside its name.
-    enum class Kind { New, Continued, Unprotected } kind = Kind::New;
+    // sound, a start after a kill puts the continued sound in beside it); a take whose journal
+    // cannot be written, made hidden beside its name; or a photo's comment, stored beside the photo
+    // outside the voice folders (or put into the voice folder by a start after a kill).
+    enum class Kind { New, Continued, Unprotected, Comment } kind = Kind::New;
 };
 
 // The road's dimensions spread so that each of their values is met; the fake's table meets every
@@ -59,6 +61,8 @@ const KillRoad kKillRoads[] = {
     { "TwoFsContinuedMp3", rmWav, "mp3", true, false, false, nullptr, KillRoad::Kind::Continued },
     { "UnprotectedMp3", rmWav, "mp3", false, false, false, nullptr, KillRoad::Kind::Unprotected },
     { "UnprotectedWmaWriter", rmWma, "wma", false, false, false, nullptr, KillRoad::Kind::Unprotected },
+    { "CommentWav", rmWav, "wav", false, false, false, nullptr, KillRoad::Kind::Comment },
+    { "TwoFsCommentWmaWriter", rmWma, "wma", true, false, false, nullptr, KillRoad::Kind::Comment },
 };
 
 // The sound a continued take continues, in the voice folder.
@@ -140,6 +144,13 @@ protected:
             arguments << QStringLiteral("title:") + QString::fromUtf8(GetParam().title);
         if (GetParam().kind == KillRoad::Kind::Continued)
             arguments << QStringLiteral("continue:") + QString::fromStdString((voice / kContinued).string());
+        photos.clear();
+        if (GetParam().kind == KillRoad::Kind::Comment) {
+            photos = testing_support::TestEnvironment::makeScratchDir("photos");
+            const std::string extension = GetParam().mode == rmWma ? "wma" : GetParam().format;
+            arguments << QStringLiteral("comment:")
+                    + QString::fromStdString((photos / ("photo." + extension)).string());
+        }
         std::optional<testing_support::ReadOnlyFolder> readOnly;
         if (GetParam().kind == KillRoad::Kind::Unprotected) {
             fs::create_directories(TakeJournal::takesFolder().toStdString());
@@ -180,6 +191,8 @@ protected:
     // The sound a continued take continues, as it was, and its length.
     testing_support::Bytes continued_;
     double continuedSeconds = 0;
+    // The photo's folder a comment is stored in (empty on other roads).
+    fs::path photos;
 };
 
 TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
@@ -213,10 +226,14 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
             fs::remove(journal->folder() / "filler");
         UnfinishedTakes::recover();
         std::vector<fs::path> seen, hidden;
-        for (const auto& entry : fs::directory_iterator(voice)) {
-            const std::string name = entry.path().filename().string();
-            if (name != "other.wav")
-                (name.front() == '.' ? hidden : seen).push_back(entry.path());
+        for (const fs::path& folder : { voice, photos }) {
+            if (folder.empty())
+                continue;
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                if (name != "other.wav")
+                    (name.front() == '.' ? hidden : seen).push_back(entry.path());
+            }
         }
         EXPECT_TRUE(hidden.empty()) << "hidden in the voice folder: " << hidden.front();
         EXPECT_EQ(testing_support::readFileBytes(voice / "other.wav"), other_) << "another's file touched";
