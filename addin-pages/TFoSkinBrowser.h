@@ -22,8 +22,10 @@ namespace tellora {
 // SkinBrowserRules) are caught before they leave the computer and carried out here, when the
 // page that asked for them may: our local pages, the site's own page (a frame inside it holds
 // anybody's page, and may navigate the whole page: on a web page, what counts is the document
-// that started the navigation), the program itself. A choice that was carried out closes the
-// window. While the window is open, a skin identifier copied to
+// that started the navigation), the program itself. On the site's page, what changes the user's
+// files, starts a program or opens a window is carried out only for the navigation the user's
+// click or key started, once: the page's script is not the user. A choice that was carried out
+// closes the window. While the window is open, a skin identifier copied to
 // the clipboard (from the skin applet) is taken up by itself for 30 minutes. Freed when closed;
 // its place is kept under the "Windows" settings. Main thread only.
 class TELLORA_ADDIN_PAGES_EXPORT TFoSkinBrowser : public QWidget {

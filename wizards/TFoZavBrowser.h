@@ -24,9 +24,11 @@ namespace tellora {
 // catalogue opened in the desktop's browser. Only the product site's own page (and the program)
 // asks for an action: a frame inside the page holds anybody's page, and may navigate the whole
 // page too, so on a web page what counts is the document that started the navigation, known when
-// its request is about to leave. The sign-in ends only where the service's own page led, and only
-// the service's server redirected on the way. One window per owner window, made on first use and
-// kept hidden between uses; the browser engine starts with the first page shown. Main thread only.
+// its request is about to leave; and of the site's page, only the navigation the user's click or
+// key started, once: the page's script is not the user. The sign-in ends only where the service's
+// own page led, and only the service's server redirected on the way. One window per owner window,
+// made on first use and kept hidden between uses; the browser engine starts with the first page
+// shown. Main thread only.
 class TELLORA_WIZARDS_EXPORT TFoZavBrowser : public QWidget {
     Q_OBJECT
 public:

@@ -112,9 +112,10 @@ BrowserControl::BrowserControl(QWidget* parent)
     };
     fHooks->engine.loaded = [this](const QUrl& url, bool ok) {
         emit loadFinished(url, ok);
-        if (!fRefusalEnding) {
-            followingLoadEnded(ok);
-        } else if (fEngine) {
+        followingLoadEnded(ok);
+        if (!fRefusalEnding)
+            return;
+        if (fEngine) {
             // The refused navigation has ended; the next load, waiting already or asked for
             // meanwhile, starts once the page has told all it knew of it.
             fEngine->afterReports([this, refusal = fRefusals] {
@@ -272,20 +273,34 @@ void BrowserControl::startLoad(const std::function<void()>& load)
 {
     if (std::exchange(fLoadFollowsRefusal, false)) {
         fFollowingLoad = load;
-        fFollowingLoadRetried = false;
+        fFollowingLoadTries = 0;
+    } else {
+        fFollowingLoad = {};
     }
     load();
 }
 
 void BrowserControl::followingLoadEnded(bool ok)
 {
-    // Under load the engine at times also ends the load that follows a refusal, even one started
-    // after the refused navigation has ended: that load is started once more.
-    if (std::function<void()> following = std::exchange(fFollowingLoad, {});
-        following && !ok && !fFollowingLoadRetried) {
-        fFollowingLoadRetried = true;
-        following();
+    // The engine at times ends the load that follows a refusal: under load with the refused
+    // navigation's late word, even when the load started after the refused navigation had ended;
+    // and a navigation of the page that begins meanwhile (a frame that tries again and again, whose
+    // request the checks hold back) ends it too, while the frame's document is still shown. Such a
+    // load is started once more, up to a few times, once the refusal under way has ended.
+    if (!fFollowingLoad)
+        return;
+    if (ok || fFollowingLoadTries >= kFollowingLoadTries) {
+        fFollowingLoad = {};
+        return;
     }
+    ++fFollowingLoadTries;
+    if (fRefusalEnding) {
+        if (!fDeferredLoad)
+            fDeferredLoad = fFollowingLoad;
+        return;
+    }
+    std::function<void()> again = fFollowingLoad;
+    again();
 }
 
 void BrowserControl::setHtml(const QString& html, const QUrl& baseUrl)

@@ -168,7 +168,7 @@ private:
     void refused();
     void deferLoad(std::function<void()> load);
     void startDeferredLoad();
-    // Runs load; the first load after a refusal is started once more should it end failed.
+    // Runs load; the first load after a refusal is started again should it end failed.
     void startLoad(const std::function<void()>& load);
     void followingLoadEnded(bool ok);
 
@@ -188,9 +188,11 @@ private:
     std::function<void()> fDeferredLoad;
     // Set from a refusal until the next load starts.
     bool fLoadFollowsRefusal = false;
-    // That load once started, until it ends; tried once more if it ends failed.
+    // That load once started, until it loads or another load starts; started again, up to
+    // kFollowingLoadTries times, while it ends failed.
     std::function<void()> fFollowingLoad;
-    bool fFollowingLoadRetried = false;
+    int fFollowingLoadTries = 0;
+    static constexpr int kFollowingLoadTries = 5;
 };
 
 } // namespace platform::web

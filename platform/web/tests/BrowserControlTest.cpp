@@ -532,9 +532,13 @@ TEST_F(BrowserControlTest, AFrameThatTriesAgainAndAgainDoesNotHoldUpTheProgramsN
         HttpAnswer::page(("<html><head><title>Tried</title></head><body><iframe src=\""
             + foreign.url("/frame.html").toString() + "\"></iframe></body></html>")
                              .toUtf8()));
-    ASSERT_TRUE(load(server.url("/tried.html")));
+    // The frame's first try may come before the page's own load has ended, and stops it: the load
+    // of the page is then told failed, while the page and its frame show. What counts is that the
+    // frame tries from the page shown.
+    control.navigate(server.url("/tried.html"));
     ASSERT_TRUE(processEventsUntil([&] { return tries >= 3; }, 20000)) << "the frame tries";
     EXPECT_TRUE(load(server.url("/second.html")));
+    EXPECT_TRUE(processEventsUntil([&] { return control.title() == QLatin1String("Second page"); }, 20000));
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
 }
 
