@@ -10,9 +10,12 @@ namespace {
 
 class ParentEdgeAnchor : public QObject {
 public:
-    explicit ParentEdgeAnchor(QWidget* panel)
+    // With stretch the panel grows with its parent to the right and down; without, it moves with
+    // the right edge and keeps its size.
+    ParentEdgeAnchor(QWidget* panel, bool stretch)
         : QObject(panel)
         , fPanel(panel)
+        , fStretch(stretch)
     {
         const QWidget* parent = panel->parentWidget();
         fRight = parent->width() - panel->geometry().right() - 1;
@@ -24,13 +27,18 @@ protected:
     {
         if (watched == fPanel->parentWidget() && event->type() == QEvent::Resize) {
             const QWidget* parent = fPanel->parentWidget();
-            fPanel->resize(parent->width() - fPanel->x() - fRight, parent->height() - fPanel->y() - fBottom);
+            if (fStretch)
+                fPanel->resize(
+                    parent->width() - fPanel->x() - fRight, parent->height() - fPanel->y() - fBottom);
+            else
+                fPanel->move(parent->width() - fRight - fPanel->width(), fPanel->y());
         }
         return false;
     }
 
 private:
     QWidget* fPanel;
+    bool fStretch = true;
     int fRight = 0;
     int fBottom = 0;
 };
@@ -40,7 +48,13 @@ private:
 void anchorToParentEdges(QWidget* panel)
 {
     if (QWidget* parent = panel->parentWidget())
-        parent->installEventFilter(new ParentEdgeAnchor(panel));
+        parent->installEventFilter(new ParentEdgeAnchor(panel, true));
+}
+
+void keepAtParentsRightEdge(QWidget* control)
+{
+    if (QWidget* parent = control->parentWidget())
+        parent->installEventFilter(new ParentEdgeAnchor(control, false));
 }
 
 } // namespace tellora

@@ -1,5 +1,6 @@
 #include "addin-pages/TFoSkinBrowser.h"
 
+#include "addin-pages/FormAnchor.h"
 #include "addin-pages/HtmlWriter.h"
 #include "addin-pages/RecordingPage.h"
 #include "addin-pages/RecordingPageMgrMaxi.h"
@@ -97,6 +98,10 @@ TFoSkinBrowser::TFoSkinBrowser(QWidget* AOwner, const QUrl& url)
     btnClose = new QPushButton(Panel1);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setGeometry(888, 10, 97, 25);
+    // Close keeps its distance from the right edge, so that a window narrowed to a small screen's
+    // work area still shows it.
+    Panel1->resize(width(), Panel1->height());
+    keepAtParentsRightEdge(btnClose);
 
     fBrowser = new platform::web::BrowserControl(this);
     fBrowser->setObjectName(QStringLiteral("browser"));

@@ -75,6 +75,8 @@ test_needs=(
   gnome-keyring dbus
   # independent readers of photos: exiftool reads the orientation mark, djpeg the picture data
   libimage-exiftool-perl libjpeg-turbo-progs
+  # the viewer a user would pick instead, which the photo viewer's benchmark runs beside ours
+  feh
   # a window manager on the virtual screen, a user's close requests, clicks and keys to it, and
   # where it put a window and its frame (xwininfo, xprop)
   openbox wmctrl xdotool x11-utils

@@ -36,6 +36,20 @@ IHeaderEditorPtr HeaderEditor::getEditor(TAudioFormat audioFormat)
     return editors[index];
 }
 
+void HeaderEditor::writeTagsInto(
+    const ISoundTrackPtr& sound, const IFileInfoPtr& target, const IHeaderEditorPtr& editor)
+{
+    const auto standIn = SoundTrack::create(sound->getId(), target, nullptr, true);
+    if (editor)
+        standIn->setHeaderEditor(editor);
+    standIn->setAuthor(sound->getAuthor());
+    standIn->setTitle(sound->getTitle());
+    standIn->setTranscript(sound->getTranscript());
+    standIn->setPrivate(sound->isPrivate());
+    standIn->setSkinId(sound->getSkinId());
+    standIn->getHeaderEditor()->writeHeaderInfo(standIn, nullptr);
+}
+
 void HeaderEditor::saveHeaderInfo(const ISoundTrackPtr& sound, bool dontUpdate)
 {
     if (!sound)

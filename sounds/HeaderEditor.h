@@ -18,6 +18,13 @@ public:
     // enumeration.
     static IHeaderEditorPtr getEditor(TAudioFormat audioFormat);
 
+    // Writes sound's title, speaker, transcript, privacy and skin into the file target, which
+    // holds other audio than the sound's own file (a joined or converted copy): a stand-in sound
+    // over target carries them there, through editor (null: the editor of target's extension).
+    // The sound stays as it is; a failure is reported as "Error saving header".
+    static void writeTagsInto(
+        const ISoundTrackPtr& sound, const IFileInfoPtr& target, const IHeaderEditorPtr& editor = nullptr);
+
     void saveHeaderInfo(const ISoundTrackPtr& sound, bool dontUpdate) override;
     // PCM, 1 channel, 22050 Hz, 16 bits, whatever the file holds; true.
     bool loadFormatInfo(const ISoundTrackPtr& sound) override;

@@ -2,6 +2,7 @@
 
 #include "common/Exception.h"
 #include "common/OzException.h"
+#include "sounds/HeaderEditor.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/WavEditor.h"
@@ -114,13 +115,7 @@ void SoundTrackMerger::writeTags()
     } else {
         // Writing into a target of its own would first copy the sound's stored file over the
         // joined one; a stand-in sound on the target carries the metadata there instead.
-        const auto standIn = SoundTrack::create(fSound->getId(), fTarget, nullptr, true);
-        standIn->setAuthor(fSound->getAuthor());
-        standIn->setTitle(fSound->getTitle());
-        standIn->setTranscript(fSound->getTranscript());
-        standIn->setPrivate(fSound->isPrivate());
-        standIn->setSkinId(fSound->getSkinId());
-        standIn->getHeaderEditor()->writeHeaderInfo(standIn, nullptr);
+        HeaderEditor::writeTagsInto(fSound, fTarget);
     }
     editor->loadHeaderInfo(fSound, true);
 }

@@ -1,9 +1,12 @@
 #include "wizards/TStepSoundEdit.h"
 
+#include "common/ErrorHandler.h"
 #include "common/Translation.h"
 #include "sounds/FormatMgr.h"
+#include "sounds/HeaderEditor.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/IZavForm.h"
+#include "sounds/takes/PcmTakeCopy.h"
 #include "wizards/IWizardContainer.h"
 #include "wizards/SoundEditing.h"
 #include "wizards/WizardManager.h"
@@ -132,12 +135,24 @@ bool TStepSoundEdit::exportSoundTo(const ISoundTrackPtr& sound, const IFileInfoP
         return false;
     bool written = false;
     if (sameExtension && sourceFormat != tafAdpcm) {
+        // A copy of the file, its tags with it.
         written = formats->convertWav(file, target, tafWav);
     } else if (const IFileInfoPtr pcm = formats->asPcm(sound)) {
-        // An ADPCM sound leaves as PCM even into a ".wav" of its own.
-        written = formats->convertWav(pcm, target, targetFormat);
+        // An ADPCM sound leaves as PCM even into a ".wav" of its own. A WAV is written in our own
+        // shape, with the bext block that keeps the title and speaker.
+        if (targetFormat == tafWav) {
+            QString error;
+            written = copyPcmTake(pcm->FullName(), target->FullName(), true, &error);
+            if (!written)
+                ErrorHandler::instance().error(target->Name() + QStringLiteral(": ") + error);
+        } else {
+            written = formats->convertWav(pcm, target, targetFormat);
+        }
         if (!pcm->equals(file) && !pcm->equals(sound->getOriginal()))
             pcm->deleteFile();
+        // The conversion carries the audio only: the copy gets the sound's title and speaker.
+        if (written)
+            HeaderEditor::writeTagsInto(sound, target, HeaderEditor::getEditor(targetFormat));
     }
     if (written)
         onCancelButtonClicked();

@@ -30,10 +30,10 @@ public:
     void btnMixSoundsClick();
     void btnMergeClick();
     void btnExportClick();
-    // Writes the sound into target in the format of target's extension; the wizard closes once
-    // the file is written. Nothing happens onto the sound's own file, and a conversion that
-    // failed (the recorder client has reported it) leaves the menu open and an existing target
-    // as it was. True when target was written.
+    // Writes the sound into target in the format of target's extension, with its title and
+    // speaker; the wizard closes once the file is written. Nothing happens onto the sound's own
+    // file, and a conversion that failed (reported to the user) leaves the menu open and an
+    // existing target as it was. True when target was written.
     bool exportSoundTo(const ISoundTrackPtr& sound, const IFileInfoPtr& target);
 
 private:

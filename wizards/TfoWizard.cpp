@@ -201,8 +201,13 @@ void TfoWizard::showEvent(QShowEvent* e)
             QRect outer = geometry().marginsAdded(frame);
             outer.moveCenter(area.center());
             QRect placed = outer.marginsRemoved(frame);
-            // A small owner near a screen edge would push the header off the screen.
-            if (const QScreen* screen = QGuiApplication::screenAt(area.center()))
+            // A small owner near a screen edge would push the header off the screen; an owner
+            // whose middle lies on no screen (moved off a small one) leaves the wizard on the
+            // screen it opens on.
+            const QScreen* screen = QGuiApplication::screenAt(area.center());
+            if (!screen)
+                screen = this->screen();
+            if (screen)
                 placed = frameInside(placed, frame, screen->availableGeometry());
             setGeometry(placed);
         }

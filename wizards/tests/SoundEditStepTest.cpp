@@ -3,6 +3,9 @@
 
 #include "wizards/tests/SoundEditFixture.h"
 
+#include "sounds/HeaderEditor.h"
+#include "sounds/takes/PcmTakeCopy.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -129,6 +132,71 @@ TEST_F(SoundEditMenu, ExportsIntoTheChosenFormat)
         fs::remove(written);
         fs::remove(file);
         fs::remove(folder / "working.wav");
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The exported copy keeps the sound's title and speaker in every format it is written in: our
+// header editors read them back, and ffprobe reads them from the WMA and MP3 copies.
+TEST_F(SoundEditMenu, TheExportedCopyKeepsTheTitleAndTheSpeaker)
+{
+    struct Case {
+        const char* what;
+        Stored format;
+        int filter;
+        const char* written; // as typed
+        bool probeReadsTags;
+    };
+    const Case cases[] = {
+        { "WMA to WAV", Stored::Wma, 2, "message.wav", false },
+        { "WMA to WAV, the extension typed in capitals", Stored::Wma, 2, "Message.WAV", false },
+        { "WMA to MP3", Stored::Wma, 3, "message.mp3", true },
+        { "MP3 to WMA", Stored::Mp3, 1, "message.wma", true },
+        { "PCM to WMA", Stored::Pcm, 1, "message.wma", true },
+        { "PCM to MP3", Stored::Pcm, 3, "message.mp3", true },
+    };
+    const QString title = QStringLiteral("Tea at five, not four");
+    const QString speaker = QStringLiteral("Ada Brönte");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = storedTone(storedName(c.format), c.format, 1.0, 440.0);
+        if (c.format == Stored::Pcm) {
+            // A WAV as the program records it, with the bext block its tags live in.
+            const fs::path tone = toneWav("tone.wav", 1.0, 440.0);
+            QString error;
+            ASSERT_TRUE(copyPcmTake(
+                QString::fromStdString(tone.string()), QString::fromStdString(file.string()), true, &error))
+                << error.toStdString();
+            fs::remove(tone);
+        }
+        {
+            const ISoundTrackPtr tagged = soundOn(file);
+            tagged->setTitle(title);
+            tagged->setAuthor(speaker);
+            tagged->getHeaderEditor()->writeHeaderInfo(tagged, nullptr);
+        }
+        openWizard(soundOn(file));
+        dialogs->saveAnswers.push_back(desktop + QLatin1Char('/') + QLatin1String(c.written));
+        dialogs->saveFilterAnswers.push_back(c.filter);
+        click("btnExport");
+        ASSERT_TRUE(wizardClosed());
+        const fs::path written = fs::path(desktop.toStdString()) / c.written;
+        const ISoundTrackPtr copy = soundOn(written);
+        copy->setHeaderEditor(HeaderEditor::getEditor(c.filter == 1 ? tafWma
+                : c.filter == 2                                     ? tafWav
+                                                                    : tafMp3));
+        ASSERT_TRUE(copy->getHeaderEditor()->loadHeaderInfo(copy, true));
+        EXPECT_EQ(copy->getTitle(), title);
+        EXPECT_EQ(copy->getAuthor(), speaker);
+        if (c.probeReadsTags) {
+            const auto probe = testing_support::ffprobe(written);
+            ASSERT_TRUE(probe && probe->exitCode == 0);
+            EXPECT_EQ(probe->formatValue("TAG:title"), title.toStdString());
+            EXPECT_EQ(probe->formatValue("TAG:artist"), speaker.toStdString());
+        }
+        EXPECT_EQ(QDir(desktop).entryList(QDir::Files), QStringList { QLatin1String(c.written) });
+        fs::remove(written);
+        fs::remove(file);
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
