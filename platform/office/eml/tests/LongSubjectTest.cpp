@@ -47,7 +47,10 @@ QByteArray pythonReadsOfMail(const QString& path, const QString& reading)
                            "    m = email.message_from_binary_file(f, policy=policy.default)\n")
                 + reading,
             path });
-    if (!python.waitForFinished(120'000) || python.exitCode() != 0)
+    // The limit only stops a hang, below the case's own (600 s): Python's parser takes time that
+    // grows with the square of a header's encoded words, some 20 s of a free core for a
+    // 100,000-letter subject of three-byte letters and several minutes where every core is busy.
+    if (!python.waitForFinished(540'000) || python.exitCode() != 0)
         return "<python3 failed: " + python.readAllStandardError() + ">";
     return python.readAllStandardOutput();
 }
