@@ -10,7 +10,8 @@
 # the needs left are put to apt, which is told to remove nothing (--no-remove); where apt could
 # meet them only by removing packages, nothing is installed and the set-up stops, naming those
 # packages and what they clash with. Idempotent: with every need met, apt is not asked at all.
-# Run by a user who is not root and has no sudo, it says what to run as root and changes nothing.
+# Run by a user who is not root and has no sudo, or whom sudo refuses (not in sudoers, a password
+# asked where there is no terminal), it says what to run as root and changes nothing.
 #   --check   only lists the needs that are not met, one a line, and changes nothing (exit 1 when
 #             there are any)
 set -euo pipefail
@@ -176,18 +177,41 @@ fi
 
 printf -v listed '%s, ' "${unmet[@]}"
 listed=${listed%, }
+
+# Said where this script cannot become root, before anything is changed: what to run as root.
+stop_for_root() {
+  local quoted
+  printf -v quoted "'%s' " "${unmet[@]}"
+  {
+    echo "The set-up stops: $listed must be installed, which needs root, and $1."
+    echo "Run this script again as root (in a root shell, after su -), or there run:"
+    echo "  apt-get update"
+    echo "  apt-get satisfy --no-remove --no-install-recommends ${quoted% }"
+    echo "Nothing was changed."
+  } >&2
+  exit 1
+}
+
+# Whether this process can open a terminal, where sudo would ask for a password.
+has_terminal() {
+  { : </dev/tty; } 2>/dev/null
+}
+
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    printf -v quoted "'%s' " "${unmet[@]}"
-    {
-      echo "The set-up stops: $listed must be installed, which needs root, and this machine has no sudo."
-      echo "Run this script again as root (in a root shell, after su -), or there run:"
-      echo "  apt-get update"
-      echo "  apt-get satisfy --no-remove --no-install-recommends ${quoted% }"
-      echo "Nothing was changed."
-    } >&2
-    exit 1
+    stop_for_root "this machine has no sudo"
+  fi
+  # sudo can be there and still refuse: a user not in sudoers, or a password asked where there is
+  # no terminal to type it. It is asked once here, before apt is, so that a refusal changes
+  # nothing and the user learns what to run as root; with a terminal, sudo asks for the password
+  # now and says itself why it refuses.
+  if ! refusal=$(sudo -n true 2>&1 </dev/null); then
+    if ! has_terminal || ! sudo -v; then
+      refusal=$(tr '\n' ' ' <<<"$refusal")
+      refusal=${refusal% }
+      stop_for_root "sudo refused to make this user root${refusal:+ ($refusal)}"
+    fi
   fi
   sudo=(sudo)
 fi

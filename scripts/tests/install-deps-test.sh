@@ -3,8 +3,8 @@
 # apt, that apt is told to remove nothing, that an installed alternative serves (fuse3 with sshfs,
 # a desktop's full LibreOffice), that a need with a version is met only by a version it accepts,
 # that the programs' set-up leaves out what only the tests need, that a removal apt would make
-# stops it with the packages named and nothing installed, and that a user without sudo is told
-# what to run as root with nothing changed.
+# stops it with the packages named and nothing installed, and that a user without sudo, or whom
+# sudo refuses, is told what to run as root with nothing changed.
 set -uo pipefail
 
 script=$(cd "$(dirname "$0")/.." && pwd)/install-deps.sh
@@ -67,7 +67,7 @@ package=${!#}
 grep "^$package|" "$FAKE/candidate-clashes" 2>/dev/null | cut -d'|' -f2 | sed 's/^/Breaks: /'
 exit 0
 FAKE
-printf '#!/usr/bin/env bash\nexec "$@"\n' >"$work/bin/sudo"
+printf '#!/usr/bin/env bash\nwhile [[ ${1:-} == -* ]]; do shift; done\n[ $# -eq 0 ] || exec "$@"\n' >"$work/bin/sudo"
 chmod +x "$work/bin/"*
 
 # Runs the script on the machine in folder $1 with the remaining arguments; its output goes to
@@ -196,24 +196,77 @@ run_on "$work/old-cmake"
 real_installs "$work/old-cmake" | grep -qP '\tcmake \(>= 3.25\)\t' ||
   fail "an old cmake is not put to apt as 'cmake (>= 3.25)': $(cat "$work/old-cmake/apt.log")"
 
-# A user who is not root, on a machine without sudo: the set-up says what to run as root and
-# changes nothing (apt is not called at all). The machine's tools are those the script uses.
+# A user who is not root, on a machine without sudo or whose sudo refuses (a password asked where
+# there is no terminal, a user not in sudoers): the set-up says what to run as root and changes
+# nothing (apt is not called at all, sudo is asked to run nothing). Where sudo serves without a
+# password, apt is asked through it. The machine's tools are those the script uses.
 mkdir -p "$work/user-bin"
-for tool in bash awk sed tr grep cat cut tail dpkg env; do
-  ln -sf "$(command -v "$tool")" "$work/user-bin/$tool"
+for tool in bash awk sed tr grep cat cut tail dpkg env true; do
+  ln -sf "$(type -P "$tool")" "$work/user-bin/$tool"
 done
 ln -sf "$work/bin/dpkg-query" "$work/bin/apt-get" "$work/bin/apt-cache" "$work/user-bin/"
 printf '#!/usr/bin/env bash\necho 1000\n' >"$work/user-bin/id"
 chmod +x "$work/user-bin/id"
-machine_with user "$(grep -v '^cmake' <<<"$program_needs")"
-: >"$work/user/apt.log"
-FAKE="$work/user" PATH="$work/user-bin" "$work/user-bin/bash" "$script" >"$work/user/out" 2>&1
-rc=$?
-[ $rc != 0 ] && [ $rc != 127 ] || fail "without sudo the set-up ends with $rc: $(cat "$work/user/out")"
-grep -q 'as root' "$work/user/out" && grep -q "apt-get satisfy .*'cmake (>= 3.25)'" "$work/user/out" ||
-  fail "without sudo the user is not told what to run as root: $(cat "$work/user/out")"
-grep -q 'command not found' "$work/user/out" && fail "without sudo: $(cat "$work/user/out")"
-[ -s "$work/user/apt.log" ] && fail "without sudo apt was asked: $(cat "$work/user/apt.log")"
+# Each fake sudo logs what it is asked to $FAKE/sudo.log.
+mkdir -p "$work/sudo"
+cat >"$work/sudo/no-terminal" <<'FAKE'
+#!/usr/bin/env bash
+echo "$*" >>"$FAKE/sudo.log"
+case $1 in
+  -n) echo "sudo: a password is required" >&2 ;;
+  *) echo "sudo: a terminal is required to read the password; either use the -S option to read from standard input or configure an askpass helper" >&2 ;;
+esac
+exit 1
+FAKE
+cat >"$work/sudo/not-in-sudoers" <<'FAKE'
+#!/usr/bin/env bash
+echo "$*" >>"$FAKE/sudo.log"
+echo "user is not in the sudoers file.  This incident will be reported." >&2
+exit 1
+FAKE
+cat >"$work/sudo/allowed" <<'FAKE'
+#!/usr/bin/env bash
+echo "$*" >>"$FAKE/sudo.log"
+while [[ ${1:-} == -* ]]; do shift; done
+[ $# -eq 0 ] || exec "$@"
+FAKE
+chmod +x "$work/sudo/"*
+sudo_cases=(
+  'absent|refused|no sudo'
+  'no-terminal|refused|a password is required'
+  'not-in-sudoers|refused|not in the sudoers file'
+  'allowed|installs|'
+)
+for case in "${sudo_cases[@]}"; do
+  IFS='|' read -r kind expected words <<<"$case"
+  rm -f "$work/user-bin/sudo"
+  [ $kind = absent ] || ln -sf "$work/sudo/$kind" "$work/user-bin/sudo"
+  machine_with "user-$kind" "$(grep -v '^cmake' <<<"$program_needs")"
+  machine="$work/user-$kind"
+  : >"$machine/apt.log"
+  : >"$machine/sudo.log"
+  FAKE="$machine" PATH="$work/user-bin" "$work/user-bin/bash" "$script" >"$machine/out" 2>&1 </dev/null
+  rc=$?
+  out=$(cat "$machine/out")
+  grep -q 'command not found' <<<"$out" && fail "sudo $kind: $out"
+  if [ $expected = installs ]; then
+    [ $rc = 0 ] || fail "sudo $kind: the set-up ends with $rc: $out"
+    real_installs "$machine" | grep -qP '\tcmake \(>= 3.25\)\t' ||
+      fail "sudo $kind: apt is not asked for cmake: $(cat "$machine/apt.log")"
+    grep -q '^apt-get satisfy' "$machine/sudo.log" ||
+      fail "sudo $kind: apt is not run through sudo: $(cat "$machine/sudo.log")"
+    continue
+  fi
+  [ $rc != 0 ] && [ $rc != 127 ] || fail "sudo $kind: the set-up ends with $rc: $out"
+  grep -q 'as root' <<<"$out" && grep -q "apt-get satisfy .*'cmake (>= 3.25)'" <<<"$out" ||
+    fail "sudo $kind: the user is not told what to run as root: $out"
+  grep -q "$words" <<<"$out" || fail "sudo $kind: the reason ($words) is not said: $out"
+  grep -q 'Nothing was changed' <<<"$out" || fail "sudo $kind: the user is not told that nothing changed: $out"
+  grep -q 'Installing what is missing' <<<"$out" && fail "sudo $kind: an install is announced: $out"
+  [ -s "$machine/apt.log" ] && fail "sudo $kind: apt was asked: $(cat "$machine/apt.log")"
+  grep -q apt "$machine/sudo.log" && fail "sudo $kind: sudo was asked to run apt: $(cat "$machine/sudo.log")"
+done
+rm -f "$work/user-bin/sudo"
 
 # A need apt could meet only by removing a package: the set-up stops and says which and why.
 machine_with clash "$(grep -v '^clang-format$' <<<"$all_needs")" 'editor-tools||'

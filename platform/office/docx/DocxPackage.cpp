@@ -402,6 +402,23 @@ void removeNode(pugi::xml_node node)
     node.parent().remove_child(node);
 }
 
+void declareDefaultType(DocxPackage& package, const char* extension, const char* contentType)
+{
+    pugi::xml_document* types = package.xmlPart("[Content_Types].xml");
+    if (!types)
+        return;
+    pugi::xml_node root = types->child("Types");
+    for (const pugi::xml_node kind : root.children("Default"))
+        if (QString::fromUtf8(kind.attribute("Extension").value())
+                .compare(QLatin1String(extension), Qt::CaseInsensitive)
+            == 0)
+            return;
+    pugi::xml_node kind = root.prepend_child("Default");
+    kind.append_attribute("Extension") = extension;
+    kind.append_attribute("ContentType") = contentType;
+    package.markChanged("[Content_Types].xml");
+}
+
 std::optional<std::string> relationshipsSource(const std::string& entry)
 {
     const std::string_view folder = "_rels/";

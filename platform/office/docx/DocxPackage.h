@@ -123,6 +123,12 @@ bool isOn(pugi::xml_attribute attribute);
 // recursion, and a crafted file nests elements deeper than any stack would take in calls.
 void removeNode(pugi::xml_node node);
 
+// Declares in the package's content types ([Content_Types].xml) that its entries ending in
+// extension are of contentType, unless a Default already declares that extension (in any case, as
+// the package format compares them); marked changed where it adds one. A package without content
+// types is left as it is: the caller decides whether that is an error.
+void declareDefaultType(DocxPackage& package, const char* extension, const char* contentType);
+
 // The part whose relationships an entry holds ("word/document.xml" for
 // "word/_rels/document.xml.rels", "" for "_rels/.rels"); nothing for an entry that holds none.
 std::optional<std::string> relationshipsSource(const std::string& entry);

@@ -45,21 +45,7 @@ void WordDocument::addPicture(StoryId id, int position, const QString& file)
     }
     const std::string rid = addRelationship(*rels, kImageType, media);
     fPackage.markChanged(relsName);
-    if (pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml")) {
-        pugi::xml_node root = types->child("Types");
-        bool known = false;
-        for (const pugi::xml_node kind : root.children("Default"))
-            known = known
-                || QString::fromUtf8(kind.attribute("Extension").value())
-                        .compare(QLatin1String("png"), Qt::CaseInsensitive)
-                    == 0;
-        if (!known) {
-            pugi::xml_node kind = root.prepend_child("Default");
-            kind.append_attribute("Extension") = "png";
-            kind.append_attribute("ContentType") = "image/png";
-            fPackage.markChanged("[Content_Types].xml");
-        }
-    }
+    declareDefaultType(fPackage, "png", "image/png");
 
     int shapeId = 1;
     for (pugi::xml_document* part : { &fPackage.mainPart(), fPackage.xmlPart(partName) })

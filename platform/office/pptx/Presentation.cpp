@@ -325,22 +325,9 @@ std::string Presentation::posterPart()
 {
     if (!fPackage.hasEntry(kPosterPart))
         fPackage.putEntry(kPosterPart, pngOf(speakerPicture()));
-    pugi::xml_document* types = fPackage.xmlPart("[Content_Types].xml");
-    if (!types)
+    if (!fPackage.xmlPart("[Content_Types].xml"))
         throw DocxError(fPath.toStdString() + ": the package has no content types");
-    pugi::xml_node root = types->child("Types");
-    bool known = false;
-    for (const pugi::xml_node type : root.children("Default"))
-        known = known
-            || QString::fromUtf8(type.attribute("Extension").value())
-                    .compare(QLatin1String("png"), Qt::CaseInsensitive)
-                == 0;
-    if (!known) {
-        pugi::xml_node type = root.prepend_child("Default");
-        type.append_attribute("Extension") = "png";
-        type.append_attribute("ContentType") = "image/png";
-        fPackage.markChanged("[Content_Types].xml");
-    }
+    declareDefaultType(fPackage, "png", "image/png");
     return kPosterPart;
 }
 

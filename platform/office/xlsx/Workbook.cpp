@@ -596,12 +596,8 @@ pugi::xml_document& Workbook::drawingPart(int sheet)
     legacy.append_attribute("r:id") = id.c_str();
     fPackage.markChanged(fSheets[size_t(sheet)].part);
 
-    pugi::xml_node types = typesOf(fPackage);
-    if (!types.find_child_by_attribute("Default", "Extension", "vml")) {
-        pugi::xml_node extension = types.prepend_child("Default");
-        extension.append_attribute("Extension") = "vml";
-        extension.append_attribute("ContentType") = kDrawingContentType;
-    }
+    typesOf(fPackage); // a package without content types is refused here
+    declareDefaultType(fPackage, "vml", kDrawingContentType);
     return part;
 }
 

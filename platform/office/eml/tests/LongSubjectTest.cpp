@@ -33,9 +33,10 @@ QByteArray subjectGMimeReads(const QString& path)
     });
 }
 
-// The subject Python's mail parser, by the rules of today's mail (it unfolds and decodes as a mail
-// reader does), reads from the file: a reader of its own beside GMime. In UTF-8.
-QByteArray subjectPythonReads(const QString& path)
+// What Python's mail parser, by the rules of today's mail (it unfolds and decodes as a mail reader
+// does), reads from the file: a reader of its own beside GMime. The mail stands in `m` for the
+// lines given, which write what they read to standard output.
+QByteArray pythonReadsOfMail(const QString& path, const QString& reading)
 {
     QProcess python;
     python.start(QStringLiteral("python3"),
@@ -43,12 +44,22 @@ QByteArray subjectPythonReads(const QString& path)
             QStringLiteral("import email, sys\n"
                            "from email import policy\n"
                            "with open(sys.argv[1], 'rb') as f:\n"
-                           "    m = email.message_from_binary_file(f, policy=policy.default)\n"
-                           "sys.stdout.buffer.write(str(m['subject']).encode('utf-8'))\n"),
+                           "    m = email.message_from_binary_file(f, policy=policy.default)\n")
+                + reading,
             path });
-    if (!python.waitForFinished(120'000) || python.exitCode() != 0)
+    // The limit only stops a hang, below the case's own (600 s): Python's parser takes time that
+    // grows with the square of a header's encoded words, some 20 s of a free core for a
+    // 100,000-letter subject of three-byte letters and several minutes where every core is busy.
+    if (!python.waitForFinished(540'000) || python.exitCode() != 0)
         return "<python3 failed: " + python.readAllStandardError() + ">";
     return python.readAllStandardOutput();
+}
+
+// The subject Python's mail parser reads from the file, in UTF-8.
+QByteArray subjectPythonReads(const QString& path)
+{
+    return pythonReadsOfMail(
+        path, QStringLiteral("sys.stdout.buffer.write(str(m['subject']).encode('utf-8'))\n"));
 }
 
 // Pieces joined until the whole passes 100,000 bytes (a subject GMime is not given whole).
@@ -205,19 +216,10 @@ namespace {
 // display name, and the number of To addresses.
 QByteArray addressesPythonReads(const QString& path)
 {
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-        { QStringLiteral("-c"),
-            QStringLiteral("import email, sys\n"
-                           "from email import policy\n"
-                           "with open(sys.argv[1], 'rb') as f:\n"
-                           "    m = email.message_from_binary_file(f, policy=policy.default)\n"
-                           "sender = m['from'].addresses[0]\n"
-                           "print(sender.addr_spec, len(sender.display_name), len(m['to'].addresses))\n"),
-            path });
-    if (!python.waitForFinished(120'000) || python.exitCode() != 0)
-        return "<python3 failed: " + python.readAllStandardError() + ">";
-    return python.readAllStandardOutput().trimmed();
+    return pythonReadsOfMail(path,
+        QStringLiteral("sender = m['from'].addresses[0]\n"
+                       "print(sender.addr_spec, len(sender.display_name), len(m['to'].addresses))\n"))
+        .trimmed();
 }
 
 } // namespace
