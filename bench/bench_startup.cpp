@@ -8,10 +8,14 @@
 // paint and ends. A first start per folder is not counted (it does the first-run set-up). The
 // starts run offscreen, and again under a private Xvfb when Xvfb is installed.
 // Targets: a median under 300 ms at 1,000 recordings and 500 ms at 10,000; peak memory growing
-// at most linearly with the recordings, under 2 KiB a recording. Then, with a first instance
+// at most linearly with the recordings, under 2 KiB a recording. The 10,000 recordings again with
+// 200 takes a killed program left in the take journal, made anew before each start (the start
+// puts them in beside its window): the same 500 ms. Then, with a first instance
 // running, the time a later start `Tellora x.wma` takes to hand its file over and end
 // (target: under 2 s).
 
+#include "sounds/takes/TakeJournal.h"
+#include "sounds/takes/TakeRecord.h"
 #include "testing/RiffBuilder.h"
 
 #include <QCoreApplication>
@@ -67,6 +71,30 @@ Home makeHome(const QString& parent, int count)
     env.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
     home.environment = env;
     return home;
+}
+
+// Takes of a program killed while they ran, count of them, in the home's journal, each a second
+// long and to be stored in the voice-message folder; whatever an earlier start put in of them
+// goes first.
+void makeKilledTakes(const Home& home, int count)
+{
+    const QString voices = home.root + QStringLiteral("/home/Documents/My Voice Messages");
+    for (const QString& name : QDir(voices).entryList({ QStringLiteral("*(recovered)*") }, QDir::Files))
+        QFile::remove(voices + u'/' + name);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.root + QStringLiteral("/data")));
+    const QString journal = tellora::TakeJournal::takesFolder();
+    QDir(journal).removeRecursively();
+    const auto capture = testing_support::pcmWavWithoutSizes(
+        22050, 1, testing_support::sineSamples(440.0, 22050, 1.0, 8000.0));
+    for (int i = 0; i < count; ++i) {
+        tellora::TakeNote note;
+        note.stored = voices + QStringLiteral("/message.wma");
+        auto record = tellora::TakeRecord::begin(note, journal);
+        const auto wav = record->newWorkingFile(QStringLiteral("message"), QStringLiteral(".wav"));
+        testing_support::writeFileBytes(wav->FullName().toStdString(), capture);
+        note.capture = wav->Name();
+        record->update(note);
+    } // each record is let go of unfinished, as a killed program leaves it
 }
 
 std::optional<Sample> startOnce(const QString& program, QProcessEnvironment env)
@@ -195,6 +223,30 @@ int main(int argc, char* argv[])
     }
     if (!withX)
         std::printf("xvfb      not run: Xvfb is not installed\n");
+
+    // 200 takes a killed program left beside 10,000 recordings: the window comes as soon.
+    for (const Display& display : displays) {
+        const Home home
+            = makeHome(work.path() + QStringLiteral("/killed-") + QLatin1String(display.name), 10000);
+        auto env = home.environment;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), display.platform);
+        if (display.platform == u"xcb")
+            env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        makeKilledTakes(home, 200);
+        startOnce(program, env);
+        std::vector<double> times;
+        for (int r = 0; r < runs; ++r) {
+            makeKilledTakes(home, 200);
+            if (const auto s = startOnce(program, env))
+                times.push_back(s->ms);
+        }
+        const double m = median(times);
+        const bool ok = !times.empty() && m < 500.0;
+        met = met && ok;
+        std::printf("%-9s  10000 recordings, 200 killed takes: median %7.1f ms over %zu starts (target < 500 "
+                    "ms) %s\n",
+            display.name, m, times.size(), ok ? "met" : "MISSED");
+    }
 
     // The hand-over: a first instance without the probe stays; later starts end at once.
     const Home home = makeHome(work.path() + QStringLiteral("/handover"), 0);

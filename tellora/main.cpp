@@ -60,8 +60,8 @@ int main(int argc, char* argv[])
         window.show();
         // Takes a program of the suite could not finish (killed, the power lost, a full disk) go
         // into the voice-message folder beside the window, and the user hears of them once.
-        auto recovery = tellora::UnfinishedTakes::recoverBesideWindow(
-            [&window](const tellora::UnfinishedTakes::Result& result) {
+        auto recovery = tellora::UnfinishedTakes::recoverAfterFirstPaint(
+            &window, [&window](const tellora::UnfinishedTakes::Result& result) {
                 if (tellora::UnfinishedTakes::changedFiles(result))
                     window.showFolderAsItIs();
             });

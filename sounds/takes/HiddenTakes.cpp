@@ -5,6 +5,7 @@
 #include "platform/files/ByteCopy.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileMark.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/files/InProgressFile.h"
 #include "sounds/takes/PcmTakeCopy.h"
 #include "sounds/takes/TakeLock.h"
@@ -136,8 +137,17 @@ QString lockFileOf(const QString& path)
 std::map<QString, Take> takesIn(const QString& folder)
 {
     std::map<QString, Take> takes;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) {
+    // The folder's names alone (a voice folder may hold thousands of sounds): only the hidden
+    // names of a take's shape are looked at further, in the order of their names.
+    QStringList names;
+    Fd dir { ::open(posix_files::nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    if (dir.fd < 0)
+        return takes;
+    for (const std::string& entry : platform::files::namesIn(dir.fd))
+        if (entry.starts_with('.') && entry.find(".take-") != std::string::npos)
+            names << QFile::decodeName(entry.c_str());
+    names.sort();
+    for (const QString& name : std::as_const(names)) {
         const std::optional<std::string> target
             = platform::files::workingFileTarget(QFile::encodeName(name).toStdString());
         const QString shape = target ? QFile::decodeName(target->c_str()) : name;

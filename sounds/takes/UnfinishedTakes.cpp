@@ -10,9 +10,12 @@
 #include "sounds/takes/TakeRecord.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -252,7 +255,6 @@ public:
         , fVoiceFolder(fPlaces.defaultFolder)
         , fShown(std::move(shown))
     {
-        fThread = std::thread([this] { run(); });
     }
     ~RecoveryThread() override
     {
@@ -262,6 +264,13 @@ public:
             fThread.join();
     }
     bool isDone() const override { return fState->done.load(); }
+
+    // On the main thread, once.
+    void start()
+    {
+        if (!fThread.joinable())
+            fThread = std::thread([this] { run(); });
+    }
 
 private:
     void run()
@@ -380,7 +389,61 @@ bool UnfinishedTakes::changedFiles(const Result& result)
 std::unique_ptr<UnfinishedTakes::Beside> UnfinishedTakes::recoverBesideWindow(
     std::function<void(const Result&)> shown)
 {
-    return std::make_unique<RecoveryThread>(TakePlaces::current(), std::move(shown));
+    auto recovery = std::make_unique<RecoveryThread>(TakePlaces::current(), std::move(shown));
+    recovery->start();
+    return recovery;
+}
+
+namespace {
+
+// Starts a recovery once the window it watches has been painted (when control is back in the
+// event loop after that paint), or after a few seconds without a paint. Lives on the main thread
+// and goes with the recovery.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, RecoveryThread* recovery)
+        : fRecovery(recovery)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLongestWait, this, [this] { fRecovery->start(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { fRecovery->start(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kLongestWait { 3000 };
+    RecoveryThread* fRecovery;
+};
+
+// The recovery with the watcher that starts it: the watcher goes first.
+class RecoveryAfterPaint final : public UnfinishedTakes::Beside {
+public:
+    RecoveryAfterPaint(QWidget* window, std::function<void(const UnfinishedTakes::Result&)> shown)
+        : fRecovery(TakePlaces::current(), std::move(shown))
+        , fStarter(std::make_unique<AfterFirstPaint>(window, &fRecovery))
+    {
+    }
+    bool isDone() const override { return fRecovery.isDone(); }
+
+private:
+    RecoveryThread fRecovery;
+    std::unique_ptr<AfterFirstPaint> fStarter;
+};
+
+} // namespace
+
+std::unique_ptr<UnfinishedTakes::Beside> UnfinishedTakes::recoverAfterFirstPaint(
+    QWidget* window, std::function<void(const Result&)> shown)
+{
+    return std::make_unique<RecoveryAfterPaint>(window, std::move(shown));
 }
 
 } // namespace tellora

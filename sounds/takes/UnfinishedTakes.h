@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <functional>
+
+class QWidget;
 #include <memory>
 
 namespace tellora {
@@ -79,6 +81,12 @@ public:
     // shown, when given, runs on the main thread once the recovery has run and before the user is
     // told, with what it did: a window shows its folder as it is now.
     static std::unique_ptr<Beside> recoverBesideWindow(std::function<void(const Result&)> shown = {});
+    // The same, begun only once window has been painted for the first time: the window comes first
+    // and the recovery (which may have many takes to read, convert and sync, and voice folders of
+    // thousands of files to look through) takes nothing from it. A window that is not painted
+    // within a few seconds (started minimised) does not hold it up longer.
+    static std::unique_ptr<Beside> recoverAfterFirstPaint(
+        QWidget* window, std::function<void(const Result&)> shown = {});
 };
 
 } // namespace tellora

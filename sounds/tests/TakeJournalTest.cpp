@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <functional>
@@ -658,22 +659,34 @@ void heldStep(TakeRecovery::Step)
 
 } // namespace
 
-// A program's start does not wait for the recovery: it runs on a thread of its own while the
-// window's events go on, and when it is done the user is told once, in one box that offers to open
-// the folder the takes went to.
-TEST(UnfinishedTakesTest, TheRecoveryRunsBesideTheWindowAndTellsOnce)
+namespace {
+
+// A fresh voice-message folder (named after hint) and a journal holding only count takes of a
+// killed program, each a little longer than the one before.
+QString voiceFolderWithKilledTakes(const char* hint, int count)
 {
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
     QDir(TakeJournal::takesFolder()).removeRecursively();
-    const QString voice = QFileInfo(scratch("beside")).canonicalFilePath();
+    const QString voice = QFileInfo(scratch(hint)).canonicalFilePath();
     AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
         take_fixtures::RecordSpec record;
         record.note.capture = QStringLiteral("message.wav");
         record.files["message.wav"] = take_fixtures::killedCapture(0.2 + 0.1 * i);
         take_fixtures::makeRecord(
             TakeJournal::takesFolder().toStdString(), record, "take-" + std::to_string(i));
     }
+    return voice;
+}
+
+} // namespace
+
+// A program's start does not wait for the recovery: it runs on a thread of its own while the
+// window's events go on, and when it is done the user is told once, in one box that offers to open
+// the folder the takes went to.
+TEST(UnfinishedTakesTest, TheRecoveryRunsBesideTheWindowAndTellsOnce)
+{
+    const QString voice = voiceFolderWithKilledTakes("beside", 3);
     const auto dialogs = RecordingUserDialogs::install();
     dialogs->answers = { DialogButton::No };
     TakeRecovery::setStepObserver(heldStep);
@@ -695,5 +708,25 @@ TEST(UnfinishedTakesTest, TheRecoveryRunsBesideTheWindowAndTellsOnce)
         << dialogs->asked[0].text.toStdString();
     EXPECT_TRUE(dialogs->asked[0].text.contains(voice)) << dialogs->asked[0].text.toStdString();
     EXPECT_EQ(QDir(voice).entryList(QDir::Files).size(), 3);
+    UserDialogs::setInstance(nullptr);
+}
+
+// A program's window comes first: the recovery begins once it has been painted, and then puts the
+// takes in and tells the user once, as beside any window.
+TEST(UnfinishedTakesTest, TheRecoveryAfterTheWindowsFirstPaintPutsTheTakesIn)
+{
+    const QString voice = voiceFolderWithKilledTakes("after-paint", 2);
+    const auto dialogs = RecordingUserDialogs::install();
+    dialogs->answers = { DialogButton::No };
+    QWidget window;
+    window.resize(200, 100);
+    bool shown = false;
+    const auto after = UnfinishedTakes::recoverAfterFirstPaint(
+        &window, [&](const UnfinishedTakes::Result& result) { shown = result.recovered.size() == 2; });
+    window.show();
+    EXPECT_TRUE(testing_support::processEventsUntil([&] { return after->isDone(); }, 30000));
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(dialogs->asked.size(), 1u) << "told once";
+    EXPECT_EQ(QDir(voice).entryList(QDir::Files).size(), 2);
     UserDialogs::setInstance(nullptr);
 }
