@@ -390,6 +390,7 @@ void FotoPanel2::viewUpdate()
         } else {
             ensureTeaser();
             teaser->showComponents(true);
+            teaser->fitTexts();
             imageView->hide();
             lblINfo->setGeometry(0, 5, width(), 70);
             lblINfo->hide();
@@ -404,6 +405,8 @@ void FotoPanel2::viewUpdate()
         // The stopwatch offers the timing controls while they are not open yet.
         btnStopwatch->setVisible(fEnableVideo && !fShowTimings && count > 1);
         placeButtonRow();
+        if (teaser && count == 0)
+            teaser->keepUsesBelow(buttonRowBottom() + 1 + 10);
         // From two photos on (or always, when asked), the thumbnails and the timing controls.
         const int top = buttonRowBottom() + 1 + 10;
         if (count > 1 || (count == 1 && fAlwaysShowThumbs)) {
@@ -642,7 +645,14 @@ void FotoPanel2::resizeEvent(QResizeEvent* event)
     if (!fDestroying && imageView && btnImage->isVisibleTo(this)) {
         // The buttons wrap to the new width; the photo and the timing controls keep below them.
         const int before = buttonRowBottom();
+        // Over the teaser, the buttons stay below its captions as they follow the new width.
+        if (teaser && teaser->isShown()) {
+            teaser->fitTexts();
+            btnImage->move(btnImage->x(), std::max(btnImage->y(), teaser->captionsBottom() + 1 + 2));
+        }
         placeButtonRow();
+        if (teaser && teaser->isShown())
+            teaser->keepUsesBelow(buttonRowBottom() + 1 + 10);
         if (const int shift = buttonRowBottom() - before) {
             const QRect view = imageView->geometry();
             imageView->setGeometry(

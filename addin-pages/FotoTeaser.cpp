@@ -24,6 +24,11 @@ constexpr int kCaptionLefts[] = { 35, 185, 335 };
 // The headings' height and a use's line at the ordinary size.
 constexpr int kTeaserHeadingHeight = 30;
 constexpr int kUseHeight = 16;
+// The picture's left edge, and the margin kept free at the owner's right edge.
+constexpr int kPictureLeft = 35;
+constexpr int kRightMargin = 8;
+// Each caption is centred on its third of the picture, this wide at the picture's own size.
+constexpr int kCaptionThird = 150;
 
 } // namespace
 
@@ -42,6 +47,7 @@ FotoTeaser::FotoTeaser(
     imgThumbs->setObjectName(QStringLiteral("imgThumbs"));
     imgThumbs->setAttribute(Qt::WA_TranslucentBackground);
     const QPixmap picture(picturePath());
+    fPicture = picture;
     if (picture.isNull()) {
         imgThumbs->setGeometry(35, lblTitle->geometry().bottom() + 1 + 13, 100, 5);
     } else {
@@ -162,25 +168,57 @@ int FotoTeaser::captionsBottom() const
 
 void FotoTeaser::fitTexts()
 {
+    // On a narrow owner (a small screen's tray) the heading wraps, and the picture shrinks to the
+    // room there is, its captions with it; they wrap where their third is too narrow for them.
+    lblTitle->setWordWrap(false);
     page_look::fitLabel(lblTitle, QSize(0, kTeaserHeadingHeight));
+    const int titleRoom = std::max(1, fOwner->width() - lblTitle->x() - kRightMargin);
+    if (lblTitle->width() > titleRoom) {
+        lblTitle->setWordWrap(true);
+        lblTitle->resize(titleRoom, lblTitle->heightForWidth(titleRoom));
+    }
+    double scale = 1.0;
+    if (!fPicture.isNull()) {
+        const int pictureRoom = std::max(1, fOwner->width() - kPictureLeft - kRightMargin);
+        scale = std::min(1.0, double(pictureRoom) / fPicture.width());
+        const QSize size = (QSizeF(fPicture.size()) * scale).toSize();
+        if (imgThumbs->size() != size) {
+            imgThumbs->setPixmap(scale < 1.0
+                    ? fPicture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    : fPicture);
+            imgThumbs->resize(size);
+        }
+    }
     imgThumbs->move(imgThumbs->x(), lblTitle->geometry().bottom() + 1 + 13);
     const int captionTop = imgThumbs->geometry().bottom() + 1 + 10;
     QLabel* const captions[] = { lblFolders, lblScreenshot, lblCards };
+    const int third = int(kCaptionThird * scale);
     for (size_t i = 0; i < std::size(captions); ++i) {
         QLabel* caption = captions[i];
-        const QSize size = kCaptionSize.expandedTo(caption->sizeHint());
-        const int middle = kCaptionLefts[i] + kCaptionSize.width() / 2;
-        caption->setGeometry(middle - size.width() / 2, captionTop, size.width(), size.height());
+        caption->setWordWrap(false);
+        QSize size = kCaptionSize.expandedTo(caption->sizeHint());
+        if (size.width() > third - 4) {
+            const int width = std::max(1, third - 4);
+            caption->setWordWrap(true);
+            size = QSize(width, std::max(kCaptionSize.height(), caption->heightForWidth(width)));
+        }
+        const int middle
+            = kPictureLeft + int((kCaptionLefts[i] - kPictureLeft + kCaptionSize.width() / 2) * scale);
+        // No further right than the owner's edge.
+        const int left = std::min(middle - size.width() / 2, fOwner->width() - 2 - size.width());
+        caption->setGeometry(left, captionTop, size.width(), size.height());
     }
     if (!lblPerfect)
         return;
-    lblPerfect->move(lblPerfect->x(), captionsBottom() + 1 + 50);
+    lblPerfect->move(lblPerfect->x(), std::max(captionsBottom() + 1 + 50, fUsesTop));
     page_look::fitLabel(lblPerfect, QSize(0, kTeaserHeadingHeight));
     int rowTop = lblPerfect->geometry().bottom() + 1;
     for (const Use& use : fUses) {
         use.button->move(use.button->x(), rowTop + use.gap);
         QLabel* text = use.text;
-        const int room = fOwner->width() - text->x();
+        // Measured on one line: a wrapped label's size hint is not its line's width.
+        text->setWordWrap(false);
+        const int room = std::max(1, fOwner->width() - kRightMargin - text->x());
         const bool wraps = text->sizeHint().width() > room;
         text->setWordWrap(wraps);
         text->setGeometry(text->x(), use.button->y() + 3, wraps ? room : text->sizeHint().width(),
@@ -189,8 +227,16 @@ void FotoTeaser::fitTexts()
     }
 }
 
+void FotoTeaser::keepUsesBelow(int top)
+{
+    // The owner's width may have changed as well: the texts follow it.
+    fUsesTop = top;
+    fitTexts();
+}
+
 void FotoTeaser::showComponents(bool visible)
 {
+    fShown = visible;
     for (QWidget* control : fControls)
         control->setVisible(visible);
 }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QRect>
 
 #include <vector>
@@ -32,12 +33,16 @@ public:
     ~FotoTeaser() override;
 
     void showComponents(bool visible);
+    bool isShown() const { return fShown; }
     void skinChanged(const ZavSkin& skin);
     // The texts as large as they are drawn: a caption grows about its middle, a use that would
     // pass the owner's right edge wraps, and what stands below moves down as far as they grew.
     void fitTexts();
     // The bottom of the three captions under the picture, in the owner.
     int captionsBottom() const;
+    // "It's perfect for" and the uses stand no higher than top (in the owner): below the buttons
+    // the owner puts under the captions, which wrap to a second row on a narrow tray.
+    void keepUsesBelow(int top);
 
     // The action of a click at x on a picture width pixels wide: the right third (past 2w/3) a
     // greeting card, the middle third (past w/3) a screenshot, the rest adding pictures.
@@ -53,6 +58,10 @@ private:
     // A two-colour button showing glyph, whose foreground pixels are drawnIn.
     OzBiColorTransButton* icon(const QString& name, const QImage& glyph, TColor drawnIn);
 
+    // The picture at its own size; shown smaller on a narrow owner.
+    QPixmap fPicture;
+    int fUsesTop = 0;
+    bool fShown = true;
     struct Use {
         OzBiColorTransButton* button;
         QLabel* text;

@@ -33,6 +33,16 @@ constexpr int kMenuHeadingWidth = 220;
 constexpr int kMenuHeadingHeight = 20;
 constexpr int kMenuEntryWidth = 100;
 constexpr int kIconGap = 8;
+// The divider stands this far left of the right column where the tray has its full width.
+constexpr int kDividerGap = 46;
+// The tray's edge on the right and below, with a margin inside it.
+constexpr int kTrayEdge = 33;
+constexpr int kEdgeMargin = 10;
+// The teaser at the bottom of the tray, where the page has room for it.
+constexpr int kTeaserLeft = 75;
+constexpr int kTeaserBottomGap = 640 - 472;
+constexpr int kTeaserHeight = 136;
+constexpr int kTeaserWidth = 799;
 
 void paintDivider(QWidget* divider, TColor colour)
 {
@@ -89,16 +99,71 @@ void MenuPage::buildMenuPage()
 
     imgTeaser = own(new QLabel(form()));
     imgTeaser->setObjectName(QStringLiteral("imgTeaser"));
-    imgTeaser->setGeometry(75, 472, 799, 136);
+    imgTeaser->setGeometry(kTeaserLeft, 472, kTeaserWidth, kTeaserHeight);
     const QImage& teaser = ZavSkinProvider::getTeaserMenu();
-    if (teaser.isNull())
-        imgTeaser->hide();
-    else
+    if (!teaser.isNull())
         imgTeaser->setPixmap(QPixmap::fromImage(teaser));
     imgTeaser->lower();
     enableEntries();
-    fTeaserBottomGap = form()->height() - imgTeaser->geometry().bottom();
+    placeForFormSize();
     form()->installEventFilter(this);
+}
+
+void MenuPage::placeForFormSize()
+{
+    // The right column moves left where the tray is narrower than it was drawn for (a small
+    // screen's work area), as far as its widest entry needs.
+    // Where even that leaves no room beside the left column, the right column's icons give way
+    // to their buttons, which do the same.
+    int leftColumnRight = 0;
+    int buttonWidth = 0;
+    int iconWidth = 0;
+    for (const Entry& entry : fEntries)
+        if (entry.iconOnLeft) {
+            leftColumnRight = std::max(leftColumnRight, entry.button->geometry().right() + 1);
+        } else {
+            buttonWidth = std::max(buttonWidth, entry.button->width());
+            iconWidth = std::max(iconWidth, kIconGap + entry.icon->width());
+        }
+    int headingWidth = 0;
+    for (QLabel* label : fHeadings)
+        if (label->x() >= fRightColumnLeft)
+            headingWidth = std::max(headingWidth, label->sizeHint().width());
+    const int rightLimit = form()->width() - kTrayEdge - kEdgeMargin;
+    const bool icons
+        = rightLimit - std::max(headingWidth, buttonWidth + iconWidth) >= leftColumnRight + kEdgeMargin;
+    const int columnWidth = std::max(headingWidth, buttonWidth + (icons ? iconWidth : 0));
+    const int left = std::min(kRightColumn, rightLimit - columnWidth);
+    const int shift = left - fRightColumnLeft;
+    if (shift != 0) {
+        for (const Entry& entry : fEntries)
+            if (!entry.iconOnLeft) {
+                entry.button->move(entry.button->pos() + QPoint(shift, 0));
+                entry.icon->move(entry.icon->pos() + QPoint(shift, 0));
+            }
+        for (QLabel* label : fHeadings)
+            if (label->x() >= fRightColumnLeft)
+                label->move(label->pos() + QPoint(shift, 0));
+        fRightColumnLeft = left;
+    }
+    for (const Entry& entry : fEntries)
+        if (!entry.iconOnLeft)
+            entry.icon->setVisible(visible() && icons && entry.hasIcon);
+    // The divider keeps its distance from the right column, but where the column moved close to
+    // the left one, it stands halfway between them.
+    shapeVerticalLine->move(
+        std::max(fRightColumnLeft - kDividerGap, (leftColumnRight + fRightColumnLeft) / 2),
+        shapeVerticalLine->y());
+    // The teaser stays at the tray's bottom, within its right edge, and shows only below the
+    // entries: on a short tray it gives way to them.
+    const int teaserTop = form()->height() - kTeaserBottomGap;
+    imgTeaser->setGeometry(kTeaserLeft, teaserTop,
+        std::max(0, std::min(kTeaserWidth, form()->width() - kTrayEdge - kTeaserLeft)), kTeaserHeight);
+    int entriesBottom = 0;
+    for (const Entry& entry : fEntries)
+        entriesBottom = std::max(entriesBottom, entry.button->geometry().bottom());
+    const bool room = teaserTop > entriesBottom + kEntryGap;
+    imgTeaser->setVisible(visible() && room && !imgTeaser->pixmap().isNull());
 }
 
 QWidget* MenuPage::addMenuEntry(
@@ -126,7 +191,7 @@ QWidget* MenuPage::addMenuEntry(
         icon->changeForegroundColor(skin.TrayForeground());
         connect(icon, &OzBiColorTransButton::OnClick, this, [this, icon] { menuEntryClick(icon); });
     }
-    fEntries.push_back({ button, icon, iconOnLeft });
+    fEntries.push_back({ button, icon, iconOnLeft, iconResource != nullptr });
     return iconOnLeft ? static_cast<QWidget*>(icon) : button;
 }
 
@@ -139,6 +204,7 @@ void MenuPage::showComponents()
 {
     AbstractPage::showComponents();
     enableEntries();
+    placeForFormSize();
 }
 
 void MenuPage::onStateChanged(SoundMgrState* newState)
@@ -180,6 +246,7 @@ void MenuPage::fitTexts()
         if (!entry.iconOnLeft)
             entry.icon->move(entry.button->geometry().right() + 1 + kIconGap, entry.icon->y());
     }
+    placeForFormSize();
 }
 
 void MenuPage::skinChanged(const ZavSkin& skin)
@@ -197,7 +264,7 @@ void MenuPage::skinChanged(const ZavSkin& skin)
 bool MenuPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == form() && event->type() == QEvent::Resize)
-        imgTeaser->move(imgTeaser->x(), form()->height() - fTeaserBottomGap - imgTeaser->height() + 1);
+        placeForFormSize();
     return AbstractPage::eventFilter(watched, event);
 }
 

@@ -33,7 +33,7 @@ public:
     static constexpr int kCheckForUpdates = 901;
 
 protected:
-    // The teaser keeps its distance from the form's bottom edge.
+    // The page follows the form's size (placeForFormSize).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -45,11 +45,15 @@ private:
     void menuEntryClick(QObject* sender);
     // Entries the current sound does not allow are greyed, as in the quick menu.
     void enableEntries();
+    // Places the page for the form's size: the right column and the divider within the tray's
+    // right edge, the teaser at the tray's bottom where it has room below the entries.
+    void placeForFormSize();
 
     struct Entry {
         TOzSpeedButton* button;
         OzBiColorTransButton* icon;
         bool iconOnLeft;
+        bool hasIcon; // an entry without a picture keeps its icon hidden
     };
 
     QLabel* lblPage = nullptr;
@@ -57,7 +61,8 @@ private:
     std::vector<Entry> fEntries;
     QWidget* shapeVerticalLine = nullptr;
     QLabel* imgTeaser = nullptr;
-    int fTeaserBottomGap = 0;
+    // Where the right column stands now.
+    int fRightColumnLeft = 660;
 };
 
 } // namespace tellora

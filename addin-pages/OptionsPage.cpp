@@ -119,9 +119,10 @@ OptionsPage::OptionsPage(IZavForm& dialog)
     buildGeneralTab();
     buildFormatsTab();
     translate();
-    // Only the first caption names the webmail services.
+    // Only the first caption names the webmail services, where they fit beside it.
     checkWebmail->setText(
         tellora::translate("I use webmail") + QStringLiteral(" (Hotmail, GMail, Yahoo mail etc.)"));
+    fitWebmailCaption();
     skinChanged(skin);
     // The General tab is selected by the captions; only the user's changes build and switch.
     connect(tabs, &OzBiColorTabControl::OnChange, this, &OptionsPage::tabChanged);
@@ -505,6 +506,7 @@ void OptionsPage::fitTexts()
     comboLang->move(controlLeft, comboLang->y());
     checkWebmail->setGeometry(
         controlLeft, checkWebmail->y(), widthToRightMargin(kPageLeft + controlLeft), checkWebmail->height());
+    fitWebmailCaption();
     checkSkin->setGeometry(controlLeft, checkSkin->y(),
         std::max(kSkinBoxWidth, checkSkin->sizeHint().width()), checkSkin->height());
     checkLargeFonts->setGeometry(
@@ -533,6 +535,13 @@ void OptionsPage::fitTexts()
         panAudio->fitTexts();
     if (panPaths)
         panPaths->fitTexts();
+}
+
+void OptionsPage::fitWebmailCaption()
+{
+    // On a narrow tray (a small screen's) the services' names give way to the caption itself.
+    if (checkWebmail->sizeHint().width() > checkWebmail->width())
+        checkWebmail->setText(tellora::translate("I use webmail"));
 }
 
 void OptionsPage::translate()

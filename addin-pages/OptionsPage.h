@@ -45,6 +45,8 @@ public:
     static int formatItemOf(TAudioFormat format);
 
 private:
+    // The webmail check box's caption without the services' names where they do not fit.
+    void fitWebmailCaption();
     void buildGeneralTab();
     void buildFormatsTab();
     void tabChanged();

@@ -136,12 +136,26 @@ QLabel* RecordingDonePanel::besideLabel(
 
 void RecordingDonePanel::placeBesideLabel(QLabel* label, TOzSpeedButton* button)
 {
-    // The top is what lines it up with the button.
+    // The top is what lines it up with the button. On a narrow panel (a small screen's tray) the
+    // text takes the room of what stands after it (the Facebook icon, which does what the button
+    // does), and where even that is too little it wraps.
     const int left = button->geometry().right() + 1 + 8;
+    label->setWordWrap(false);
     const QSize needed = label->sizeHint();
-    label->setGeometry(left, rules::labelTopBeside(button->y(), label->property("markedText").toString()),
-        std::min(needed.width(), width() - left - label->property("narrower").toInt()),
-        std::max(18, needed.height()));
+    const int room = width() - left;
+    const int narrower = label->property("narrower").toInt();
+    const bool iconFits = needed.width() <= room - narrower;
+    const int top = rules::labelTopBeside(button->y(), label->property("markedText").toString());
+    if (needed.width() <= room) {
+        label->setGeometry(left, top, std::min(needed.width(), iconFits ? room - narrower : room),
+            std::max(18, needed.height()));
+    } else {
+        label->setWordWrap(true);
+        label->setGeometry(
+            left, top, std::max(1, room), std::max(18, label->heightForWidth(std::max(1, room))));
+    }
+    if (label == lblFacebook && icoFacebook)
+        icoFacebook->setVisible(iconFits);
 }
 
 void RecordingDonePanel::placeRadioButtons()
@@ -173,6 +187,11 @@ void RecordingDonePanel::fitTexts()
     placeBesideLabel(lblFacebook, btnFacebook);
     icoFacebook->move(lblFacebook->geometry().right() + 1 + 8, btnFacebook->y() + 4);
     placeBesideLabel(lblSaveToFlash, btnSaveToFlash);
+    // A wrapped text keeps clear of the row below it.
+    if (const int overlap = lblFacebook->geometry().bottom() + 1 + 4 - lblSaveToFlash->y(); overlap > 0) {
+        btnSaveToFlash->move(btnSaveToFlash->x(), btnSaveToFlash->y() + overlap);
+        lblSaveToFlash->move(lblSaveToFlash->x(), lblSaveToFlash->y() + overlap);
+    }
 }
 
 void RecordingDonePanel::showWebmailChoice()

@@ -26,6 +26,8 @@ constexpr int kPageTitleWidth = 350;
 constexpr int kPageTitleHeight = 30;
 constexpr int kSubtitleWidth = 300;
 constexpr int kSubtitleHeight = 20;
+// The tray's right edge, from the form's.
+constexpr int kTrayRightEdge = 33;
 
 // Where a label of one line draws its text, in its parent.
 QRect textPlace(const QLabel& label)
@@ -86,11 +88,17 @@ void RecordingPageMgr::setSubtitle(const QString& text)
 
 void RecordingPageMgr::fitSubtitle()
 {
-    // The hints differ much in length; the longest reaches past the usual width but fits the
-    // smallest tray.
+    // The hints differ much in length; the longest reaches past the usual width but fits a tray
+    // of the least size. On a narrower tray (a small screen's) a hint that would pass the tray's
+    // edge wraps onto a second line.
     const QFontMetrics metrics = lblSubtitle->fontMetrics();
-    lblSubtitle->resize(std::max(kSubtitleWidth, metrics.horizontalAdvance(lblSubtitle->text()) + 4),
-        std::max(kSubtitleHeight, metrics.height()));
+    const int room = fForm->width() - kTrayRightEdge - lblSubtitle->x();
+    const int needed = metrics.horizontalAdvance(lblSubtitle->text()) + 4;
+    lblSubtitle->setWordWrap(needed > room);
+    if (needed > room)
+        lblSubtitle->resize(std::max(1, room), lblSubtitle->heightForWidth(std::max(1, room)));
+    else
+        lblSubtitle->resize(std::max(kSubtitleWidth, needed), std::max(kSubtitleHeight, metrics.height()));
     // The hint reaches up into the title's place below its text; a larger title pushes it down.
     const int titleBottom = textPlace(*lblPage).bottom();
     const int inset = textPlace(*lblSubtitle).top() - lblSubtitle->y();

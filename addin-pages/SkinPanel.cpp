@@ -141,6 +141,7 @@ SkinPanel::SkinPanel(IZavForm& dlg, int aLeft, int aTop, int aWidth, int aHeight
     thumbSkins->setFrameShape(QFrame::NoFrame);
     thumbSkins->setIconSize(QSize(kThumbWidth - 10, kThumbHeight - 35));
     const int thumbsTop = reference->geometry().bottom() + 1 + 5;
+    fThumbsTop = thumbsTop;
     thumbSkins->setGeometry(8, thumbsTop, aWidth - 16, aHeight - thumbsTop - 40);
     thumbSkins->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(thumbSkins, &QListWidget::customContextMenuRequested, this,
@@ -171,16 +172,35 @@ void SkinPanel::resizeEvent(QResizeEvent* event)
 {
     if (event)
         QFrame::resizeEvent(event);
+    // The skin's name and "Attach this skin" share a row where both fit; on a narrow panel (a
+    // small screen's tray) the check box goes to a row of its own under the name, and what
+    // stands below moves down.
+    const bool besideInfo = !checkSkin->isVisibleTo(this)
+        || lblSkinInfo->sizeHint().width() <= width() - lblSkinInfo->x() - checkSkin->width();
+    const int rowShift = besideInfo ? 0 : checkSkin->height() + 2;
+    if (besideInfo) {
+        checkSkin->move(width() - checkSkin->width(), lblSkin->y() - 4);
+        lblSkinInfo->resize(
+            std::max(0, width() - lblSkinInfo->x() - checkSkin->width()), lblSkinInfo->height());
+    } else {
+        checkSkin->move(lblSkinInfo->x(), lblSkinInfo->geometry().bottom() + 1 + 2);
+        lblSkinInfo->resize(std::max(0, width() - lblSkinInfo->x()), lblSkinInfo->height());
+    }
+    for (QWidget* below :
+        std::initializer_list<QWidget*> { btnSetAsDefaultSkin, lblIsYourDefaultSkin, btnRemoveDefaultSkin })
+        if (below)
+            below->move(below->x(), below->y() - fRowShift + rowShift);
+    fRowShift = rowShift;
     // Anchored on every side: the view and the buttons below it follow the panel.
-    const int thumbsTop = thumbSkins->y();
+    const int thumbsTop = fThumbsTop + rowShift;
     thumbSkins->setGeometry(8, thumbsTop, width() - 16, std::max(0, height() - thumbsTop - 40));
     fColumns = std::max(1, thumbColumns(thumbSkins->width()));
     thumbSkins->setGridSize(QSize(std::max(kThumbWidth, thumbSkins->width() / fColumns), kThumbHeight + 5));
+    // The thumbnails laid out for the new size at once, their scroll bars with them.
+    thumbSkins->doItemsLayout();
     const int buttonsTop = thumbSkins->geometry().bottom() + 1 + 5;
     btnSkinChange->move(8, buttonsTop);
     btnSkinCreate->move(btnSkinChange->geometry().right() + 1 + 8, buttonsTop);
-    checkSkin->move(width() - checkSkin->width(), checkSkin->y());
-    lblSkinInfo->resize(std::max(0, width() - lblSkinInfo->x() - checkSkin->width()), lblSkinInfo->height());
 }
 
 void SkinPanel::fitTexts()

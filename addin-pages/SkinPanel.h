@@ -89,6 +89,10 @@ private:
     QLabel* lblSkin = nullptr;
     QLabel* lblSkinInfo = nullptr;
     QListWidget* thumbSkins = nullptr;
+    // Where the thumbnails start when "Attach this skin" shares the name's row, and how far the
+    // rows below the name stand lower now.
+    int fThumbsTop = 0;
+    int fRowShift = 0;
     TOzSpeedButton* btnSkinChange = nullptr;
     TOzSpeedButton* btnSkinCreate = nullptr;
     TOzSpeedButton* btnSetAsDefaultSkin = nullptr;

@@ -40,7 +40,7 @@ QRegion openRegion(int width, int height)
 
 QRect fitToWorkArea(const QRect& window, const QRect& workArea)
 {
-    QRect result = window;
+    QRect result(window.topLeft(), window.size().boundedTo(workArea.size()));
     const int rightLimit = workArea.x() + workArea.width();
     const int bottomLimit = workArea.y() + workArea.height();
     if (result.x() + result.width() > rightLimit)

@@ -19,7 +19,8 @@ namespace sound_dialog_shape {
 
 // The head alone, and the window's size while the tray is closed.
 inline constexpr QSize kHeadSize { 362, 404 };
-// The least size the user can drag the window to while the tray is open.
+// The least size the user can drag the window to while the tray is open, where the work area has
+// room for it.
 inline constexpr QSize kTrayMinimumSize { 920, 640 };
 
 // The head's two ellipses, whatever the window's size: a window wider than the head with the
@@ -28,9 +29,10 @@ TELLORA_ADDIN_PAGES_EXPORT QRegion closedRegion();
 // The head and the tray of a window width x height: the rounded rectangle from 32, 30 to the
 // window's size with corners of 120 x 120, less the square 30, 30 - 80, 80 that the head covers.
 TELLORA_ADDIN_PAGES_EXPORT QRegion openRegion(int width, int height);
-// Where a window of geometry window goes so that it fits workArea: a right edge past the work
-// area's moves it left, a bottom edge past it moves it up, but never past the work area's left
-// or top edge; a window already inside stays where it is.
+// Where a window of geometry window goes so that it fits workArea: a window wider or taller than
+// the work area is cut to it (a netbook's screen), a right edge past the work area's moves it
+// left, a bottom edge past it moves it up, but never past the work area's left or top edge; a
+// window already inside stays where it is.
 TELLORA_ADDIN_PAGES_EXPORT QRect fitToWorkArea(const QRect& window, const QRect& workArea);
 
 // One picture of the tray's frame and where it stands in a window of a size: the corners keep

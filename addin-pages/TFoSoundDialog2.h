@@ -101,8 +101,9 @@ public:
     // The window is taller than the head.
     bool isTrayOpen() const { return height() > 404; }
     // The tray's callback. Opening (only while closed; a width or height of 0 means 920 or 700)
-    // grows the window, keeps it inside the work area of its screen and cuts it to head and
-    // tray; the user may then drag it down to 920 x 640. Closing (only while open) gives the
+    // grows the window, keeps it inside the work area of its screen (smaller where the work area
+    // is) and cuts it to head and tray; the user may then drag it down to 920 x 640, or the work
+    // area's size if smaller. Closing (only while open) gives the
     // window the head's height back and cuts it to the head.
     void onTrayPageAdjust(bool trayOpen, int newWidth, int newHeight);
 

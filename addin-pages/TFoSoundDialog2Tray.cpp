@@ -166,7 +166,7 @@ void TFoSoundDialog2::onTrayPageAdjust(bool trayOpen, int newWidth, int newHeigh
         QRect place(geometry().topLeft(), size);
         if (QScreen* nearest = screen())
             place = sound_dialog_shape::fitToWorkArea(place, nearest->availableGeometry());
-        setMinimumSize(sound_dialog_shape::kTrayMinimumSize.boundedTo(size));
+        setMinimumSize(sound_dialog_shape::kTrayMinimumSize.boundedTo(place.size()));
         setGeometry(place);
         setMask(sound_dialog_shape::openRegion(width(), height()));
     } else if (!trayOpen && isTrayOpen()) {

@@ -143,6 +143,23 @@ function(tellora_add_test name)
   # engine's heavy helper processes to one test at a time). The test sets the engine's own
   # switches itself (testing/WebEngineTesting.h).
   set(platform offscreen)
+  # A folder whose windows are drawn for a laptop's screen sets TELLORA_OFFSCREEN_SCREEN (as
+  # 1366x768) before its tests: Qt's offscreen screen is 800 x 600 otherwise.
+  if(TELLORA_OFFSCREEN_SCREEN)
+    string(REPLACE "x" ";" size ${TELLORA_OFFSCREEN_SCREEN})
+    list(GET size 0 screen_width)
+    list(GET size 1 screen_height)
+    set(config ${CMAKE_BINARY_DIR}/offscreen-${TELLORA_OFFSCREEN_SCREEN}.json)
+    file(CONFIGURE OUTPUT ${config} @ONLY CONTENT "{
+  \"synchronousWindowSystemEvents\": false,
+  \"windowFrameMargins\": true,
+  \"screens\": [ { \"name\": \"OffscreenScreen\", \"x\": 0, \"y\": 0,
+    \"width\": ${screen_width}, \"height\": ${screen_height},
+    \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ]
+}
+")
+    set(platform offscreen:configfile=${config})
+  endif()
   if("web" IN_LIST T_LABELS)
     set(lock tellora_x11_screen)
     set(platform xcb)

@@ -148,9 +148,10 @@ public:
     {
         TFoSoundDialog2& head = open();
         head.move(where);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&head, 5000));
+        // The limits only stop a hang: with every core busy, the window manager takes seconds.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&head, 30000));
         EXPECT_TRUE(WindowManager::activate(idOf(head)));
-        EXPECT_TRUE(processEventsUntil([&] { return head.isActiveWindow(); }, 5000));
+        EXPECT_TRUE(processEventsUntil([&] { return head.isActiveWindow(); }, 30000));
         return head;
     }
     // A click on a window of this process or a control of one, once it has had the release (seen
@@ -201,8 +202,9 @@ public:
         owner->setWindowTitle(QStringLiteral("Owner"));
         owner->setGeometry(place);
         owner->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(owner.get(), 5000));
-        EXPECT_TRUE(processEventsUntil([&] { return WindowManager::frameOf(idOf(*owner)).isValid(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(owner.get(), 30000));
+        EXPECT_TRUE(
+            processEventsUntil([&] { return WindowManager::frameOf(idOf(*owner)).isValid(); }, 30000));
         return *owner;
     }
 

@@ -5,6 +5,7 @@
 #include "addin-pages/tests/DesktopFixture.h"
 
 #include "addin-pages/TFoSkinBrowser.h"
+#include "addin-pages/TrayManager.h"
 #include "common/FileInfo.h"
 #include "shell/FotoImageView.h"
 #include "shell/TfoImagePreview.h"
@@ -89,6 +90,16 @@ std::string programWindow(DesktopTest& t, const QString& program, const QStringL
     return windows.empty() ? std::string() : windows.front();
 }
 
+// The head near the bottom with its tray open on the page of factory.
+std::string trayPage(DesktopTest& t, const char* factory)
+{
+    TFoSoundDialog2& head = t.openHead(QPoint(240, 400));
+    if (!head.getTrayManager().showTray(QLatin1String(factory)))
+        return std::string();
+    processEventsUntil([&] { return head.isTrayOpen(); }, 5000);
+    return head.isTrayOpen() ? idOf(head) : std::string();
+}
+
 const Opening kOpenings[] = {
     { "HelpBesideTheRoundHead", [](DesktopTest& t) { return helpBesideTheHead(t, QPoint(240, 100)); } },
     { "RoundHeadsTrayOpenedNearTheBottom",
@@ -99,6 +110,12 @@ const Opening kOpenings[] = {
             processEventsUntil([&] { return head.isTrayOpen(); }, 5000);
             return head.isTrayOpen() ? idOf(head) : std::string();
         } },
+    // The tray's other pages in the same fitted tray.
+    { "OptionsInTheTrayNearTheBottom", [](DesktopTest& t) { return trayPage(t, "OptionsPageFactory"); } },
+    { "FoldersInTheTrayNearTheBottom",
+        [](DesktopTest& t) { return trayPage(t, "DirectoryListPageFactory"); } },
+    { "RecordingInTheTrayNearTheBottom", [](DesktopTest& t) { return trayPage(t, "RecordingPageFactory"); } },
+    { "SkinsInTheTrayNearTheBottom", [](DesktopTest& t) { return trayPage(t, "SkinPageFactory"); } },
     { "GreetingCardsOverTheMainWindow",
         [](DesktopTest& t) {
             QWidget& main = t.openOwner(QRect(0, 0, 870, 625));

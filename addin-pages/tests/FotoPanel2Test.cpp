@@ -1,6 +1,7 @@
 #include "addin-pages/tests/SoundDialogFixture.h"
 
 #include "addin-pages/FotoPanel2.h"
+#include "addin-pages/SoundDialogShape.h"
 #include "common/ServiceAddresses.h"
 #include "common/SystemInfo.h"
 #include "photos/FlashWorker.h"
@@ -148,6 +149,20 @@ TEST_F(FotoPanel2Test, PhotosAreAddedShownTimedReorderedAndRemoved)
         << "the teaser stands in for the photo";
     EXPECT_FALSE(control<FotoImageView>("imageView")->isVisible());
     saveGrab(*window, QStringLiteral("FotoPanel2_teaser"));
+    // Every text of the teaser shows whole inside the tray, on a screen narrower than the tray
+    // was drawn for too: a text too long for one line wraps.
+    const QRect tray = sound_dialog_shape::trayInside(window->size());
+    for (const QLabel* label : p.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect place(label->mapTo(window.get(), QPoint(0, 0)), label->size());
+        EXPECT_LE(place.right(), tray.right());
+        if (label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        else
+            EXPECT_GE(label->width(), label->sizeHint().width());
+    }
 
     // One photo: large, without thumbnails, stopwatch or timing.
     const QString red = picture(QStringLiteral("red.jpg"), Qt::red);

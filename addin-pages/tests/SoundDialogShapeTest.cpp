@@ -66,27 +66,29 @@ TEST(SoundDialogShapeTest, FitToWorkAreaAtEachEdge)
         const char* name;
         QRect window;
         QRect workArea;
-        QPoint expected;
+        QRect expected;
     };
     const QRect screen(0, 0, 1280, 1024);
     // A second monitor to the right, its panel at the top.
     const QRect second(1280, 24, 1920, 1032);
     const Case cases[] = {
-        { "inside stays", { 100, 100, 920, 640 }, screen, { 100, 100 } },
-        { "right edge meets the work area's", { 800, 100, 920, 640 }, screen, { 360, 100 } },
-        { "exactly at the right edge stays", { 360, 100, 920, 640 }, screen, { 360, 100 } },
-        { "bottom edge meets the work area's", { 100, 600, 920, 640 }, screen, { 100, 384 } },
-        { "both edges", { 1000, 900, 920, 640 }, screen, { 360, 384 } },
-        { "wider and taller than the work area: left and top edges hold", { 500, 100, 920, 640 },
-            { 0, 0, 800, 600 }, { 0, 0 } },
-        { "second monitor, right edge", { 2500, 100, 920, 640 }, second, { 2280, 100 } },
-        { "second monitor, above its panel", { 1400, 10, 920, 640 }, second, { 1400, 24 } },
+        { "inside stays", { 100, 100, 920, 640 }, screen, { 100, 100, 920, 640 } },
+        { "right edge meets the work area's", { 800, 100, 920, 640 }, screen, { 360, 100, 920, 640 } },
+        { "exactly at the right edge stays", { 360, 100, 920, 640 }, screen, { 360, 100, 920, 640 } },
+        { "bottom edge meets the work area's", { 100, 600, 920, 640 }, screen, { 100, 384, 920, 640 } },
+        { "both edges", { 1000, 900, 920, 640 }, screen, { 360, 384, 920, 640 } },
+        // A netbook's screen of 1024 x 600 and small laptops' of 800 x 600, a panel of 32 below:
+        // a window larger than the work area is cut to it, its close box on the screen.
+        { "taller than a netbook's work area", { 240, 100, 920, 700 }, { 0, 0, 1024, 568 },
+            { 104, 0, 920, 568 } },
+        { "wider and taller than the work area", { 500, 100, 920, 640 }, { 0, 0, 800, 568 },
+            { 0, 0, 800, 568 } },
+        { "second monitor, right edge", { 2500, 100, 920, 640 }, second, { 2280, 100, 920, 640 } },
+        { "second monitor, above its panel", { 1400, 10, 920, 640 }, second, { 1400, 24, 920, 640 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QRect fitted = fitToWorkArea(c.window, c.workArea);
-        EXPECT_EQ(fitted.topLeft(), c.expected);
-        EXPECT_EQ(fitted.size(), c.window.size());
+        EXPECT_EQ(fitToWorkArea(c.window, c.workArea), c.expected);
     }
 }
 
