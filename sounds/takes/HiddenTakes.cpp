@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -290,14 +291,18 @@ bool Locks::holds(const QString& path) const
 
 namespace {
 
+// The hidden-take mark naming the file of that identity.
+QByteArray markNaming(const FileIdentity& self)
+{
+    return QByteArray::number(static_cast<qulonglong>(self.device)) + ' '
+        + QByteArray::number(static_cast<qulonglong>(self.inode)) + ' '
+        + QByteArray::number(static_cast<qulonglong>(self.birth));
+}
+
 // Puts the mark naming the file open as fd on it.
 bool markMade(int fd)
 {
-    const FileIdentity self = FileIdentity::ofOpen(fd);
-    const QByteArray mark = QByteArray::number(static_cast<qulonglong>(self.device)) + ' '
-        + QByteArray::number(static_cast<qulonglong>(self.inode)) + ' '
-        + QByteArray::number(static_cast<qulonglong>(self.birth));
-    return platform::files::putMark(fd, kHiddenTakeMark, mark.toStdString());
+    return platform::files::putMark(fd, kHiddenTakeMark, markNaming(FileIdentity::ofOpen(fd)).toStdString());
 }
 
 } // namespace
@@ -329,10 +334,13 @@ bool markAsMade(int fd)
 
 bool markAsMade(const QString& path)
 {
-    Fd fd { ::open(posix_files::nativePath(path).constData(),
-        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
-    struct stat st { };
-    return fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && markMade(fd.fd);
+    // By its name: a file that took the name meanwhile is not the one the mark names, and so
+    // proves nothing.
+    const QByteArray native = posix_files::nativePath(path);
+    if (!isRegular(path))
+        return false;
+    const QByteArray mark = markNaming(FileIdentity::of(native.constData()));
+    return ::lsetxattr(native.constData(), kHiddenTakeMark, mark.constData(), mark.size(), 0) == 0;
 }
 
 QString storedMark(const QString& hiddenFile)

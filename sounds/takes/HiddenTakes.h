@@ -64,10 +64,11 @@ TELLORA_SOUNDS_EXPORT QString makeBeside(const QString& folder, const QString& s
     QString& key, Locks& locks, int* opened = nullptr);
 
 // Marks the file open as fd (a hidden file of the take made by another hand: the file the WMA
-// writer made in place of the take's own, the tag editor's copy) as the take's own, as make does.
-// False when the mark cannot be put.
+// writer made in place of the take's own) as the take's own, as make does. False when the mark
+// cannot be put.
 TELLORA_SOUNDS_EXPORT bool markAsMade(int fd);
-// As above, for the regular file at path (never through a link).
+// As above, for the regular file at path (never through a link): the converted file, which the
+// conversion wrote anew under the name the take made.
 TELLORA_SOUNDS_EXPORT bool markAsMade(const QString& path);
 
 // Before the take whose hidden file is at hiddenFile gets its stored name: the mark its stored

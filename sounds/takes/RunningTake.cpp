@@ -611,6 +611,10 @@ void RunningTake::takeRecordedAudio(const ISoundTrackPtr& sound, const TakeOutco
     if (!cause.storeFailed && fConverted && fConverted->Exists() && fConverted->Length() > 0
         && !(isWav(fConverted) && wavFileSeconds(fConverted) <= 0.0)) {
         end.file = fConverted;
+        // Beside its name, the conversion's new file is marked as the take's, as the file it
+        // replaced was: a start after a kill puts the take in with it, once.
+        if (!fRecord && inPlace(fConverted))
+            HiddenTakes::markAsMade(fConverted->FullName());
         return;
     }
     // The take's audio is read through the file it holds, which it lets go only once the take is
@@ -645,13 +649,12 @@ void RunningTake::tagInPlace(const ISoundTrackPtr& sound, Ending& end)
     if (end.asPcm)
         return;
     sound->setClassification(end.file);
-    end.tagsWait = !writeTags(sound);
+    // Beside its name, the title waits until the take has its name and its hidden files are gone:
+    // the tag editor puts a copy of its own in the file's place, which no mark proves the take's,
+    // and a start after a kill would find it hidden beside the name.
+    end.tagsWait = !fRecord || !writeTags(sound);
     end.file = sound->getClassification();
     end.source.path = end.file->FullName();
-    // The tag editor may have put a copy of its own in the file's place: beside its name, the
-    // file is marked as the take's again, so that a start after a kill puts it in with its files.
-    if (!fRecord && inPlace(end.file))
-        HiddenTakes::markAsMade(end.source.path);
 }
 
 QStringList RunningTake::storeFolders() const
@@ -752,6 +755,9 @@ TakeOutcome RunningTake::storedOutcome(const ISoundTrackPtr& sound, const TakeOu
     ending.file = FileInfo::create(stored);
     ending.placed = true;
     sound->setClassification(ending.file);
+    // A take beside its name is whole under it: its hidden files go before its title is written.
+    if (!fRecord)
+        removeOwnFiles();
     if (end.tagsWait && writeTags(sound))
         notePublishedAgain(stored);
     // A continued take, or one the user agreed should replace the sound, named otherwise after its
