@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -164,6 +166,25 @@ std::map<QString, Take> takesIn(const QString& folder)
     return takes;
 }
 
+// The mark of the file a take hidden as key (".<stem>.take-<hex>") is put in place as, by the
+// hidden file it is written down on: the same whether the take's own end or a start put it there.
+QString storedMarkOf(const QString& key, const QString& anchor)
+{
+    const FileIdentity identity = FileIdentity::of(posix_files::nativePath(anchor).constData());
+    return QStringLiteral("hidden:%1:%2:%3").arg(key).arg(identity.inode).arg(identity.birth);
+}
+
+// Writes down on the hidden file at anchor where the take's file is put in place, synced, before
+// it gets that name.
+bool writeDownOn(const QString& anchor, const QString& stored)
+{
+    Fd fd { ::open(posix_files::nativePath(anchor).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    return fd.fd >= 0
+        && platform::files::putMark(fd.fd, kRecoveredAs, posix_files::nativePath(stored).toStdString())
+        && ::fsync(fd.fd) == 0;
+}
+
 // A take put in place before: the file its first hidden file names, still carrying the take's
 // mark.
 bool alreadyIn(const QString& anchor, const QString& mark)
@@ -230,15 +251,8 @@ bool putIn(const QString& folder, const Take& take, const Member& anchor, const 
     };
     TakePublication::Destination to { folder, recoveredName(take.stem, extension, 0), std::nullopt,
         [&](qint64 n) { return recoveredName(take.stem, extension, n); }, mark };
-    const TakePublication::Result placed
-        = TakePublication::publish(source, to, [&](const TakePublication::Published& what) {
-              Fd fd { ::open(posix_files::nativePath(anchor.path).constData(),
-                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
-              return fd.fd >= 0
-                  && platform::files::putMark(
-                      fd.fd, kRecoveredAs, posix_files::nativePath(what.path).toStdString())
-                  && ::fsync(fd.fd) == 0;
-          });
+    const TakePublication::Result placed = TakePublication::publish(source, to,
+        [&](const TakePublication::Published& what) { return writeDownOn(anchor.path, what.path); });
     if (!placed.placed()) {
         qCWarning(lcSoundMgr) << "a take hidden in" << folder << "stays there:" << placed.why;
         return false;
@@ -270,19 +284,76 @@ void Locks::keep(const QString& path, int fd)
     fHeld.push_back({ path, fd });
 }
 
+bool Locks::holds(const QString& path) const
+{
+    return std::any_of(fHeld.begin(), fHeld.end(), [&](const Held& held) { return held.path == path; });
+}
+
 namespace {
 
-// Puts the mark naming the file open as fd on it.
-void markMade(int fd)
+// The hidden-take mark naming the file of that identity.
+QByteArray markNaming(const FileIdentity& self)
 {
-    const FileIdentity self = FileIdentity::ofOpen(fd);
-    const QByteArray mark = QByteArray::number(static_cast<qulonglong>(self.device)) + ' '
+    return QByteArray::number(static_cast<qulonglong>(self.device)) + ' '
         + QByteArray::number(static_cast<qulonglong>(self.inode)) + ' '
         + QByteArray::number(static_cast<qulonglong>(self.birth));
-    platform::files::putMark(fd, kHiddenTakeMark, mark.toStdString());
+}
+
+// Puts the mark naming the file open as fd on it.
+bool markMade(int fd)
+{
+    return platform::files::putMark(fd, kHiddenTakeMark, markNaming(FileIdentity::ofOpen(fd)).toStdString());
 }
 
 } // namespace
+
+QString makeBeside(const QString& folder, const QString& stem, const QString& extension, QString& key,
+    Locks& locks, int* opened)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString tried = attempt == 0 && !key.isEmpty()
+            ? key
+            : QStringLiteral(".") + stem + QStringLiteral(".take-")
+                + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+        const QString path = folder + u'/' + tried + extension;
+        if (make(path, locks, opened)) {
+            if (key.isEmpty())
+                key = tried;
+            return path;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
+}
+
+bool markAsMade(int fd)
+{
+    return markMade(fd);
+}
+
+bool markAsMade(const QString& path)
+{
+    // By its name: a file that took the name meanwhile is not the one the mark names, and so
+    // proves nothing.
+    const QByteArray native = posix_files::nativePath(path);
+    if (!isRegular(path))
+        return false;
+    const QByteArray mark = markNaming(FileIdentity::of(native.constData()));
+    return ::lsetxattr(native.constData(), kHiddenTakeMark, mark.constData(), mark.size(), 0) == 0;
+}
+
+QString storedMark(const QString& hiddenFile)
+{
+    const QRegularExpressionMatch match = hiddenName().match(QFileInfo(hiddenFile).fileName());
+    return match.hasMatch() ? storedMarkOf(match.captured(1), lockFileOf(hiddenFile)) : QString();
+}
+
+bool writeDownStored(const QString& hiddenFile, const QString& stored)
+{
+    const QString lock = lockFileOf(hiddenFile);
+    return !lock.isEmpty() && writeDownOn(lock, stored);
+}
 
 bool make(const QString& path, Locks& locks, int* opened)
 {
@@ -293,25 +364,32 @@ bool make(const QString& path, Locks& locks, int* opened)
     }
     // The lock first, locked before it is marked: a start that looks in the moment between finds
     // it unmarked, or held, and leaves the take alone.
-    Fd folder { ::open(
-        posix_files::nativePath(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
-    if (folder.fd < 0)
-        return false;
-    Fd lock { TakeLock::hold(
-        folder.fd, QFile::encodeName(QFileInfo(lockPath).fileName()).constData(), true) };
-    if (lock.fd < 0)
-        return false;
-    markMade(lock.fd);
+    // Another file of a take already made keeps the lock it was made with.
+    const bool lockHeld = locks.holds(lockPath);
+    Fd lock;
+    if (!lockHeld) {
+        Fd folder { ::open(posix_files::nativePath(QFileInfo(path).path()).constData(),
+            O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+        if (folder.fd < 0)
+            return false;
+        lock.fd
+            = TakeLock::hold(folder.fd, QFile::encodeName(QFileInfo(lockPath).fileName()).constData(), true);
+        if (lock.fd < 0)
+            return false;
+        markMade(lock.fd);
+    }
     const QByteArray native = posix_files::nativePath(path);
     Fd fd { ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
     if (fd.fd < 0) {
         const int error = errno;
-        ::unlink(posix_files::nativePath(lockPath).constData());
+        if (!lockHeld)
+            ::unlink(posix_files::nativePath(lockPath).constData());
         errno = error;
         return false;
     }
     markMade(fd.fd);
-    locks.keep(lockPath, std::exchange(lock.fd, -1));
+    if (!lockHeld)
+        locks.keep(lockPath, std::exchange(lock.fd, -1));
     if (opened)
         *opened = std::exchange(fd.fd, -1);
     return true;
@@ -324,7 +402,12 @@ Found recoverIn(const QString& folder)
         const bool keepsMarks = platform::files::keepsMarks(posix_files::nativePath(folder).constData());
         for (const auto& [key, take] : takesIn(folder)) {
             const auto proven = [](const Member& m) { return m.proven; };
-            const auto firstProven = std::find_if(take.members.begin(), take.members.end(), proven);
+            // The take's lock is where its stored file is written down (by its own end, or by a
+            // start); a take of an earlier build without one, its first proven file.
+            auto firstProven = std::find_if(
+                take.members.begin(), take.members.end(), [](const Member& m) { return m.proven && m.lock; });
+            if (firstProven == take.members.end())
+                firstProven = std::find_if(take.members.begin(), take.members.end(), proven);
             if (firstProven == take.members.end()) {
                 if (stillRuns(take.members))
                     continue; // a take that runs now, on a disk that keeps no marks
@@ -360,12 +443,7 @@ Found recoverIn(const QString& folder)
                     own.push_back(m);
             }
             const Take ours { take.stem, own };
-            const FileIdentity anchorIdentity
-                = FileIdentity::of(posix_files::nativePath(firstProven->path).constData());
-            const QString mark = QStringLiteral("hidden:%1:%2:%3")
-                                     .arg(key)
-                                     .arg(anchorIdentity.inode)
-                                     .arg(anchorIdentity.birth);
+            const QString mark = storedMarkOf(key, firstProven->path);
             QString file;
             if (!alreadyIn(firstProven->path, mark)) {
                 if (!putIn(folder, ours, *firstProven, mark, file))

@@ -36,6 +36,8 @@ public:
     void keep(const QString& path, int fd);
     // Lets go of every lock now, as the destructor does.
     void letGo();
+    // Whether the lock file at path is held here.
+    bool holds(const QString& path) const;
 
 private:
     struct Held {
@@ -48,8 +50,33 @@ private:
 // Makes the file at path (".<stem>.take-<hex><extension>") exclusively (mode 0600, never an
 // existing name), with its lock file held in locks, and marks both as this suite's take's; false
 // with errno set when either cannot be made. With opened, the file is left open for reading and
-// writing, its descriptor put there.
+// writing, its descriptor put there. Files of one take share its ".<stem>.take-<hex>" and so its
+// lock (one already held in locks is kept): a start after a kill finds them as one take, and puts
+// it in once.
 TELLORA_SOUNDS_EXPORT bool make(const QString& path, Locks& locks, int* opened = nullptr);
+
+// Makes a file of a take hidden in folder beside the name it is to be stored under, as make does,
+// under a name that keeps the extension (the recorder and the converters go by it): the take's
+// key (".<stem>.take-<hex>", kept in key from its first file on) with the extension, or, where the
+// take already has a file of that extension (a WMA mended from its part), a key of its own. The
+// file's path; empty with errno set when it cannot be made.
+TELLORA_SOUNDS_EXPORT QString makeBeside(const QString& folder, const QString& stem, const QString& extension,
+    QString& key, Locks& locks, int* opened = nullptr);
+
+// Marks the file open as fd (a hidden file of the take made by another hand: the file the WMA
+// writer made in place of the take's own) as the take's own, as make does. False when the mark
+// cannot be put.
+TELLORA_SOUNDS_EXPORT bool markAsMade(int fd);
+// As above, for the regular file at path (never through a link): the converted file, which the
+// conversion wrote anew under the name the take made.
+TELLORA_SOUNDS_EXPORT bool markAsMade(const QString& path);
+
+// Before the take whose hidden file is at hiddenFile gets its stored name: the mark its stored
+// file carries (TakePublication::Destination::mark), and where it is written down beside its hidden
+// files (writeDownStored, before the name is given), so that a start after a kill at that moment
+// finds the take in place and removes its hidden files rather than putting it in a second time.
+TELLORA_SOUNDS_EXPORT QString storedMark(const QString& hiddenFile);
+TELLORA_SOUNDS_EXPORT bool writeDownStored(const QString& hiddenFile, const QString& stored);
 
 struct Found {
     // The recovered takes' new files.

@@ -26,19 +26,18 @@
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/TakePublication.h"
 #include "sounds/takes/TakeRecord.h"
+#include "sounds/takes/TakeRoom.h"
 #include "sounds/takes/WmaTakeMend.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
-#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -105,37 +104,6 @@ void tellUnprotectedOnce(const QString& why)
     // A notice beside the window: the user's next click is Stop, which it must leave free.
     UserDialogs::showNoticeWhenEventLoopRuns(MessageKind::Warning, TakeOutcome::unprotected(why));
 }
-
-// The room a take is given where its record lies, for each whole file it writes there: a home
-// with less than this free would cut a take of a few minutes short (a WAV of 44.1 kHz stereo fills
-// 10 MiB a minute) although the voice-message folder may have plenty.
-constexpr unsigned long long kRoomForATake = 256ull * 1024 * 1024;
-
-// The room a take writes into its record while it runs: in WAV mode (a continued take too) the
-// working WAV and the recorder's unprocessed twin of it, each the whole take; in the WMA modes the
-// one file. A continued take first puts a copy of the sound it continues there.
-unsigned long long roomATakeNeeds(TRecorderMode mode, bool append, const IFileInfoPtr& continued)
-{
-    const unsigned long long files = mode == rmWav || append ? 2 : 1;
-    unsigned long long room = files * kRoomForATake;
-    if (append && continued && posix_files::isFile(continued->FullName()))
-        room += static_cast<unsigned long long>(std::max<qint64>(continued->Length(), 0));
-    return room;
-}
-
-// The room free to this user on folder's file system; nothing when the file system cannot tell
-// (it reports no blocks at all, as FAT through FUSE does): unknown, not full.
-std::optional<unsigned long long> roomAt(const QString& folder)
-{
-    struct statvfs fs { };
-    if (platform::files::calls::statvfs(posix_files::nativePath(folder).constData(), &fs) != 0
-        || fs.f_blocks == 0)
-        return std::nullopt;
-    return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
-}
-
-// Below this much room a take's disk takes no further block of audio.
-constexpr unsigned long long kRoomForMoreAudio = 64ull * 1024;
 
 // Writes the sound's tags (its title above all) into its file. The tag editor writes a whole copy
 // beside the file and renames it over the file, so a disk without that room refuses it: false then,
@@ -275,18 +243,12 @@ IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension,
 {
     if (!beside && placeIsThere() && fRecord)
         return fRecord->newWorkingFile(stem, extension, opened);
-    // Hidden beside the name, under a name of its own that keeps the extension (the recorder and the
-    // converters go by it): made exclusively, never an existing file.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = fBesideFolder + QStringLiteral("/.") + stem + QStringLiteral(".take-")
-            + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + extension;
-        // Marked as this take's: a start after a kill finds it.
-        if (HiddenTakes::make(path, fBesideLocks, opened)) {
-            fBeside << path;
-            return FileInfo::create(path);
-        }
-        if (errno != EEXIST)
-            break;
+    // Hidden beside the name, marked as this take's: a start after a kill finds it.
+    const QString path
+        = HiddenTakes::makeBeside(fBesideFolder, stem, extension, fBesideKey, fBesideLocks, opened);
+    if (!path.isEmpty()) {
+        fBeside << path;
+        return FileInfo::create(path);
     }
     throw EInOutError(translate("Cannot create a working file in ") + fBesideFolder);
 }
@@ -380,7 +342,13 @@ bool RunningTake::holdMadeCapture()
         return false;
     const auto made
         = platform::files::handed::madeFor(posix_files::nativePath(fCompressed->FullName()).toStdString());
-    return made && fCapture.adopt(made->fd, QFile::decodeName(made->name.c_str()));
+    if (!made)
+        return false;
+    // Beside its name, the writer's file is marked as the take's: once the writer has named it,
+    // nothing else proves it the take's to a start after a kill.
+    if (!fRecord && inPlace(fCompressed))
+        HiddenTakes::markAsMade(made->fd);
+    return fCapture.adopt(made->fd, QFile::decodeName(made->name.c_str()));
 }
 
 void RunningTake::holdCapture(const ISoundTrackPtr& sound)
@@ -643,6 +611,10 @@ void RunningTake::takeRecordedAudio(const ISoundTrackPtr& sound, const TakeOutco
     if (!cause.storeFailed && fConverted && fConverted->Exists() && fConverted->Length() > 0
         && !(isWav(fConverted) && wavFileSeconds(fConverted) <= 0.0)) {
         end.file = fConverted;
+        // Beside its name, the conversion's new file is marked as the take's, as the file it
+        // replaced was: a start after a kill puts the take in with it, once.
+        if (!fRecord && inPlace(fConverted))
+            HiddenTakes::markAsMade(fConverted->FullName());
         return;
     }
     // The take's audio is read through the file it holds, which it lets go only once the take is
@@ -677,7 +649,10 @@ void RunningTake::tagInPlace(const ISoundTrackPtr& sound, Ending& end)
     if (end.asPcm)
         return;
     sound->setClassification(end.file);
-    end.tagsWait = !writeTags(sound);
+    // Beside its name, the title waits until the take has its name and its hidden files are gone:
+    // the tag editor puts a copy of its own in the file's place, which no mark proves the take's,
+    // and a start after a kill would find it hidden beside the name.
+    end.tagsWait = !fRecord || !writeTags(sound);
     end.file = sound->getClassification();
     end.source.path = end.file->FullName();
 }
@@ -709,6 +684,8 @@ TakePublication::Result RunningTake::publish(const QStringList& folders, Ending&
         // a start after a kill that it is this take, in place.
         if (fRecord)
             to.mark = TakePublication::markFor(fRecord->folder());
+        else if (!fBeside.isEmpty())
+            to.mark = HiddenTakes::storedMark(fBeside.front());
         placed = TakePublication::publish(
             end.source, to, [this](const TakePublication::Published& what) { return notePublished(what); },
             [this](const TakePublication::Published& working) { noteWorkingFile(working); });
@@ -725,8 +702,13 @@ TakePublication::Result RunningTake::publish(const QStringList& folders, Ending&
 
 bool RunningTake::notePublished(const TakePublication::Published& what)
 {
-    if (!fRecord)
+    // Without a record, the take's hidden files say where it is stored (where the disk keeps no
+    // marks they cannot, and a start tells where they are rather than putting them in).
+    if (!fRecord) {
+        if (!fBeside.isEmpty() && !HiddenTakes::writeDownStored(fBeside.front(), what.path))
+            qCWarning(lcSoundMgr) << "the take is stored without its hidden files saying so";
         return true;
+    }
     TakeNote n = fRecord->note();
     n.published = what.path;
     n.publishedIdentity = what.identity;
@@ -773,6 +755,9 @@ TakeOutcome RunningTake::storedOutcome(const ISoundTrackPtr& sound, const TakeOu
     ending.file = FileInfo::create(stored);
     ending.placed = true;
     sound->setClassification(ending.file);
+    // A take beside its name is whole under it: its hidden files go before its title is written.
+    if (!fRecord)
+        removeOwnFiles();
     if (end.tagsWait && writeTags(sound))
         notePublishedAgain(stored);
     // A continued take, or one the user agreed should replace the sound, named otherwise after its

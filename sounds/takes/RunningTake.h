@@ -193,6 +193,9 @@ private:
     // (without a record, or for a conversion when the record's disk is full).
     QString fBesideFolder;
     QStringList fBeside;
+    // The ".<stem>.take-<hex>" the first of them was made under: the others share it where their
+    // extension is free, so that a start after a kill finds them as one take, once.
+    QString fBesideKey;
     // The locks of those hidden files: held while the take runs, so that no start takes it for one
     // whose program ended.
     HiddenTakes::Locks fBesideLocks;

@@ -74,14 +74,7 @@ struct KnownKillFault {
     const char* road;
     const char* why;
 };
-const std::vector<KnownKillFault> kKnownKillFaults {
-    { "UnprotectedMp3",
-        "killed after its converted file was named, the next start puts the hidden WAV in beside it (the "
-        "take twice); killed before, the hidden MP3 the conversion was writing stays beside the name" },
-    { "UnprotectedWmaWriter",
-        "killed at the first steps of its end, the next start neither puts the hidden WMA in nor tells "
-        "where it is" },
-};
+const std::vector<KnownKillFault> kKnownKillFaults {};
 
 class TakeKillTable : public SoundMgrEndToEnd, public ::testing::WithParamInterface<KillRoad> {
 protected:
