@@ -36,6 +36,17 @@ namespace fs = std::filesystem;
 using testing_support::processEventsUntil;
 using testing_support::WindowManager;
 
+// What a folder holds, every name under it, for a failure's message.
+std::string leftIn(const fs::path& folder)
+{
+    std::string names;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        names += fs::relative(it->path(), folder).string() + ' ';
+    return names.empty() ? std::string("nothing") : names;
+}
+
 struct Started {
     const char* name;
     std::unique_ptr<QProcess> process;
@@ -116,7 +127,9 @@ TEST_F(TakeRecoveryDesktopTest, TwoProgramsStartedTogetherShowTheirWindowsAndTel
             << program->name << " showed no window: " << program->log.toStdString();
     ASSERT_TRUE(processEventsUntil(
         [&] { return fs::is_empty(journal) && QDir(voice).entryList(QDir::Files).size() == kTakes; }, 120000))
-        << "the takes were not all recovered";
+        << "the takes were not all recovered: " << QDir(voice).entryList(QDir::Files).size() << " of "
+        << kTakes << " in the voice folder; left in the journal: " << leftIn(journal)
+        << "\nTellora: " << tellora.log.toStdString() << "\nSoundDialog2: " << dialog.log.toStdString();
 
     // Together they recovered each take once; each tells of the takes it recovered, once.
     const auto recoveredBy = [](const Started& program) {

@@ -236,15 +236,33 @@ bool removeInside(int dir)
     return removed;
 }
 
-// The folder and everything in it, never following a link.
+// The folder and everything in it, never following a link. A start that opened the record before
+// it was renamed out of sight may still make its lock file in it while it goes (it then finds the
+// record gone and lets go): the folder is emptied again, a few times.
 void removeFolder(const QString& folder)
 {
     const QByteArray native = posix_files::nativePath(folder);
     Fd dir { ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
     if (dir.fd < 0)
         return;
-    if (removeInside(dir.fd))
-        platform::files::calls::rmdir(native.constData());
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (!removeInside(dir.fd) || platform::files::calls::rmdir(native.constData()) == 0
+            || errno != ENOTEMPTY)
+            return;
+}
+
+// Gives back the lock a start took on a record that was removed meanwhile: the lock file it made
+// goes (when its name still denotes the file held), so that nothing of the start's is left in the
+// removed record's folder.
+void giveBackLock(int dir, int lock)
+{
+    struct stat held { };
+    struct stat named { };
+    if (::fstat(lock, &held) == 0
+        && ::fstatat(dir, kLockName.toLatin1().constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        platform::files::calls::unlinkAt(dir, kLockName.toLatin1().constData(), 0);
+    ::close(lock);
 }
 
 bool writeNote(const QString& folder, const TakeNote& note)
@@ -392,7 +410,7 @@ std::unique_ptr<TakeRecord> TakeRecord::adopt(
     struct stat named { };
     if (::fstat(dir.fd, &held) != 0 || ::lstat(posix_files::nativePath(folder).constData(), &named) != 0
         || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-        ::close(lock);
+        giveBackLock(dir.fd, lock);
         return nullptr;
     }
     std::optional<TakeNote> note = readNote(dir.fd, folder);
@@ -565,9 +583,19 @@ QStringList TakeRecord::soundFiles() const
 bool TakeRecord::removeIfEmptyAndLeaving(const QString& folder)
 {
     // Nothing but the folder is left once its origin went, and nothing can be adopted from it;
-    // a folder that still holds anything is not touched.
-    return QFileInfo(folder).fileName().startsWith(kLeavingPrefix)
-        && platform::files::calls::rmdir(posix_files::nativePath(folder).constData()) == 0;
+    // a folder that still holds anything is not touched, but for a lock file nobody holds: the one
+    // a start made as it met the record going and could not give back (it was ended).
+    if (!QFileInfo(folder).fileName().startsWith(kLeavingPrefix))
+        return false;
+    const QByteArray native = posix_files::nativePath(folder);
+    Fd dir { openOwnFolder(folder) };
+    if (dir.fd >= 0
+        && platform::files::namesIn(dir.fd) == std::vector<std::string> { kLockName.toStdString() }) {
+        const int lock = lockExclusively(dir.fd);
+        if (lock >= 0)
+            giveBackLock(dir.fd, lock);
+    }
+    return platform::files::calls::rmdir(native.constData()) == 0;
 }
 
 bool TakeRecord::isBeingRemoved() const

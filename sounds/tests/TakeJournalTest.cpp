@@ -34,7 +34,10 @@
 #include <atomic>
 #include <functional>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -368,6 +371,97 @@ TEST(TakeRecordTest, ARecordRemovedInPlaceKeepsItsNoteUntilItsSoundIsGone)
                 << "the note went before " << soundsLeft.join(u',').toStdString();
         record.reset();
         QDir(folder).removeRecursively();
+    }
+}
+
+// Two starts walk the journal together: one finishes a record while the other, which opened it
+// before it was renamed out of sight, makes its lock file in it as it goes. Nothing of either is
+// left in the journal, whether the other start lets go at once or was ended with the lock made
+// (the next start removes what it left, unless a start still holds it).
+TEST(TakeRecordTest, AStartMeetingARecordAsItGoesLeavesNothingInTheJournal)
+{
+    const QString journal = TakeJournal::takesFolder();
+    const auto journalNames
+        = [&] { return QDir(journal).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    // A start's lock on the record in folder, as it takes one: the lock file made where missing and
+    // locked; -1 when another holds it.
+    const auto lockIn = [](const QString& folder) {
+        const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/lock")).constData(),
+            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    // Before the record's origin goes (its lock went already), the other start makes its lock in
+    // the record's folder, now under the name it goes by.
+    class OtherStartLocks final : public platform::files::FileCallHook {
+    public:
+        explicit OtherStartLocks(std::function<int(const QString&)> lockIn)
+            : fLockIn(std::move(lockIn))
+        {
+            platform::files::setFileCallHook(this);
+        }
+        ~OtherStartLocks() override
+        {
+            platform::files::setFileCallHook(nullptr);
+            if (lock >= 0)
+                ::close(lock);
+        }
+        int before(platform::files::FileCall call, const char* path) override
+        {
+            if (call == platform::files::FileCall::Unlink && path && std::string_view(path) == "origin"
+                && lock < 0) {
+                const QStringList going = QDir(folder).entryList(
+                    { QStringLiteral(".done-*") }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+                if (going.size() == 1) {
+                    leaving = folder + u'/' + going.front();
+                    lock = fLockIn(leaving);
+                }
+            }
+            return kMake;
+        }
+        QString folder;
+        QString leaving;
+        int lock = -1;
+
+    private:
+        std::function<int(const QString&)> fLockIn;
+    };
+
+    for (const bool otherLetsGo : { true, false }) {
+        SCOPED_TRACE(otherLetsGo ? "the other start lets go" : "the other start was ended");
+        std::unique_ptr<TakeRecord> record = TakeRecord::begin(TakeNote {}, journal);
+        ASSERT_TRUE(record);
+        QString leaving;
+        {
+            OtherStartLocks other(lockIn);
+            other.folder = journal;
+            record->finish();
+            ASSERT_GE(other.lock, 0) << "the other start made no lock in the record as it went";
+            leaving = other.leaving;
+            if (!otherLetsGo) {
+                // Ended with its lock made: as the lock file it leaves, a file nobody holds.
+                const QByteArray lockFile = QFile::encodeName(leaving + QStringLiteral("/lock"));
+                if (::mkdir(QFile::encodeName(leaving).constData(), 0700) == 0 || errno == EEXIST)
+                    touch(QString::fromLocal8Bit(lockFile));
+            }
+        }
+        if (otherLetsGo) {
+            EXPECT_TRUE(journalNames().isEmpty()) << journalNames().join(u' ').toStdString();
+            continue;
+        }
+        ASSERT_TRUE(QFileInfo::exists(leaving + QStringLiteral("/lock")));
+        // Held by a start that is still on its way: left to it.
+        const int held = lockIn(leaving);
+        ASSERT_GE(held, 0);
+        EXPECT_FALSE(TakeRecord::removeIfEmptyAndLeaving(leaving));
+        EXPECT_TRUE(QFileInfo::exists(leaving + QStringLiteral("/lock")));
+        ::close(held);
+        // Nobody holds it: the next start removes the folder, and nothing but it.
+        UnfinishedTakes::recover();
+        EXPECT_TRUE(journalNames().isEmpty()) << journalNames().join(u' ').toStdString();
     }
 }
 
