@@ -41,6 +41,12 @@ std::vector<Entry> listEntries(const QString& folder)
         const QString name = QFile::decodeName(d->d_name);
         if (name == QStringLiteral(".") || name == QStringLiteral(".."))
             continue;
+        // Where the folder tells an entry's kind, a plain file or folder needs no question more:
+        // a voice folder of thousands of recordings is listed without a stat each.
+        if (d->d_type == DT_REG || d->d_type == DT_DIR) {
+            entries.push_back({ name, d->d_type == DT_REG ? EntryKind::File : EntryKind::Folder, false });
+            continue;
+        }
         const QByteArray path = posix_files::nativePath(folder + u'/' + name);
         struct stat own { };
         if (::lstat(path.constData(), &own) != 0)

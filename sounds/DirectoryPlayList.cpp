@@ -1,6 +1,7 @@
 #include "sounds/DirectoryPlayList.h"
 
 #include "common/AppProps.h"
+#include "common/DirectoryInfo.h"
 #include "common/EInOutError.h"
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
@@ -19,6 +20,12 @@
 #include <cstring>
 
 namespace tellora {
+
+namespace {
+
+const char* const kSoundPatterns[] = { "*.wma", "*.mp3", "*.wav" };
+
+} // namespace
 
 DirectoryPlayList::DirectoryPlayList(const IDirectoryInfoPtr& dir, const IFileInfoPtr& toSelect)
 {
@@ -49,9 +56,13 @@ int DirectoryPlayList::refresh()
 {
     const ISoundTrackPtr remembered = getSelectedItem();
     clear();
+    // The folder listed once, its sounds picked from it.
     QStringList names;
-    for (const char* pattern : { "*.wma", "*.mp3", "*.wav" })
-        fDirectory->getFileNames(QString::fromLatin1(pattern), names, true);
+    fDirectory->getFileNames(QStringLiteral("*.*"), names, true);
+    names.removeIf([](const QString& name) {
+        return std::none_of(std::begin(kSoundPatterns), std::end(kSoundPatterns),
+            [&](const char* pattern) { return DirectoryInfo::matchesPattern(name, QLatin1String(pattern)); });
+    });
     std::sort(names.begin(), names.end(),
         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     SoundTrackList found;
