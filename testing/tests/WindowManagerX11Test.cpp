@@ -1,7 +1,7 @@
 // The window manager the desktop tests start (WindowManager.h) on a virtual X screen of its own:
 // once start() returns, a window shown at once is framed by it and exposed, with nothing else
-// happening on the display that could wake it. A test started openbox anew for each of its cases
-// on the same display, so the later starts find the work area an earlier one announced.
+// happening on the display that could wake it. Desktop tests start openbox anew for each case on
+// one display, so the later starts find the work area an earlier one announced.
 #include "testing/EventLoopWait.h"
 #include "testing/Screenshots.h"
 #include "testing/WindowManager.h"
