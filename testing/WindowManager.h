@@ -47,23 +47,34 @@ public:
     void start()
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X display (run under xvfb-run)";
-        const std::filesystem::path config = TestEnvironment::makeScratchDir("openbox") / "rc.xml";
+        const std::filesystem::path folder = TestEnvironment::makeScratchDir("openbox");
+        const std::filesystem::path config = folder / "rc.xml";
         std::ofstream(config) << kConfig;
+        // openbox names itself on the root window long before it handles requests: a window
+        // shown in between has its map request read during openbox's start and then left unhandled
+        // until some other event reaches openbox, so the window stays unmapped for good on a quiet
+        // display. It runs its start-up command once it has started, just before it waits for
+        // events: a marker file that command makes says requests from then on are handled.
+        const std::filesystem::path started = folder / "started";
         fProcess.setProcessChannelMode(QProcess::ForwardedChannels);
         fProcess.start(QStringLiteral("openbox"),
             { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
-                QString::fromStdString(config.string()) });
+                QString::fromStdString(config.string()), QStringLiteral("--startup"),
+                QString::fromStdString("touch '" + started.string() + "'") });
         ASSERT_TRUE(fProcess.waitForStarted(10000))
             << "openbox did not start (scripts/install-deps.sh installs it)";
         // wmctrl names the window manager once one has announced itself on the root window; the
-        // work area follows.
+        // work area follows. The limit only stops a hang: with every core busy, openbox's start
+        // takes seconds.
         ProgramOutput answer;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
-            answer = runProgram({ "wmctrl", "-m" }, std::chrono::seconds(10));
-            if (answer.exitCode == 0 && answer.out.find("Openbox") != std::string::npos
-                && workArea().isValid())
-                break;
+            if (std::filesystem::exists(started)) {
+                answer = runProgram({ "wmctrl", "-m" }, std::chrono::seconds(10));
+                if (answer.exitCode == 0 && answer.out.find("Openbox") != std::string::npos
+                    && workArea().isValid())
+                    break;
+            }
             ASSERT_EQ(fProcess.state(), QProcess::Running) << "openbox ended at once";
             ASSERT_LT(std::chrono::steady_clock::now(), deadline)
                 << "openbox does not manage the display: " << answer.out << answer.err;
