@@ -98,6 +98,19 @@ bool readScaledJpeg(const QByteArray& data, const jpeg_layout::Layout* layout, Q
     if (!full)
         return false;
     const QSize fitted = fittedInto(*full, bound);
+    // A picture shown smaller than it is goes straight to its size, a band of rows at a time: a
+    // photo read ahead never holds its reduced-scale decode whole beside the photos shown.
+    if (fitting == Fitting::IntoBound && fitted != *full && layout && !layout->holdsEveryCoefficient()) {
+        picture_size::check(*full);
+        bool averaged = false;
+        if (auto image = scaled_jpeg::decodeFitted(data, fitted, true, &averaged)) {
+            if (averaged)
+                ++gScales;
+            result.fullSize = *full;
+            result.image = std::move(*image);
+            return true;
+        }
+    }
     const auto image = scaled_jpeg::decode(data, fitted == *full ? QSize() : fitted, true, layout);
     if (!image || image->isNull())
         return false;
