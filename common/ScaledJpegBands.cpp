@@ -6,7 +6,6 @@
 
 #include <QColor>
 #include <algorithm>
-#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -78,18 +77,22 @@ public:
     void add(const JSAMPLE* pixels)
     {
         const int width = fResult.width();
-        for (int t = 0; t < width; ++t) {
+        const int* first = fColumns.first.data();
+        const int* start = fColumns.start.data();
+        const float* weights = fColumns.weights.data();
+        float* out = fRow.data();
+        for (int t = 0; t < width; ++t, out += 3) {
             float b = 0, g = 0, r = 0;
-            const JSAMPLE* p = pixels + size_t(fColumns.first[size_t(t)]) * 4;
-            for (int w = fColumns.start[size_t(t)]; w < fColumns.start[size_t(t) + 1]; ++w, p += 4) {
-                const float weight = fColumns.weights[size_t(w)];
-                b += weight * p[0];
-                g += weight * p[1];
-                r += weight * p[2];
+            const JSAMPLE* p = pixels + size_t(first[t]) * 4;
+            for (int w = start[t]; w < start[t + 1]; ++w, p += 4) {
+                const float weight = weights[w];
+                b += weight * float(p[0]);
+                g += weight * float(p[1]);
+                r += weight * float(p[2]);
             }
-            fRow[size_t(t) * 3] = b;
-            fRow[size_t(t) * 3 + 1] = g;
-            fRow[size_t(t) * 3 + 2] = r;
+            out[0] = b;
+            out[1] = g;
+            out[2] = r;
         }
         // The source row [fSourceRow, fSourceRow + 1) falls into one result row, or ends one and
         // starts the next.
@@ -97,9 +100,11 @@ public:
         const double to = fSourceRow;
         while (from < to && fTargetRow < fResult.height()) {
             const double rowEnd = (fTargetRow + 1) * fRowStep;
-            const double part = std::min(to, rowEnd) - from;
-            for (size_t i = 0; i < fSum.size(); ++i)
-                fSum[i] += float(part) * fRow[i];
+            const float part = float(std::min(to, rowEnd) - from);
+            float* sum = fSum.data();
+            const float* row = fRow.data();
+            for (size_t i = 0, n = fSum.size(); i < n; ++i)
+                sum[i] += part * row[i];
             from += part;
             if (rowEnd <= to + 1e-9)
                 finishRow();
@@ -117,7 +122,8 @@ private:
     void finishRow()
     {
         auto* line = reinterpret_cast<QRgb*>(fResult.scanLine(fTargetRow++));
-        const auto level = [this](float sum) { return std::clamp(int(std::lround(sum / fArea)), 0, 255); };
+        const float perArea = 1.0f / fArea;
+        const auto level = [perArea](float sum) { return std::clamp(int(sum * perArea + 0.5f), 0, 255); };
         for (int t = 0; t < fResult.width(); ++t)
             line[t] = qRgb(
                 level(fSum[size_t(t) * 3 + 2]), level(fSum[size_t(t) * 3 + 1]), level(fSum[size_t(t) * 3]));
