@@ -63,11 +63,6 @@ bool isExif(const uchar* segment, qsizetype length)
     return length > 6 && std::memcmp(segment, "Exif\0\0", 6) == 0;
 }
 
-bool turnsSideways(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
-
 } // namespace
 
 bool isJpeg(const QByteArray& data)

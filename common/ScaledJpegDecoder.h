@@ -26,6 +26,12 @@ TELLORA_COMMON_EXPORT qsizetype exifOrientationOffset(const QByteArray& data, bo
 TELLORA_COMMON_EXPORT qsizetype exifOrientationOffsetInSegment(
     const uchar* segment, qsizetype length, bool* littleEndian);
 
+// Whether an EXIF orientation turns the picture a quarter (its width becomes its height).
+inline bool turnsSideways(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
 // The picture turned as the orientation mark asks for it to be viewed.
 TELLORA_COMMON_EXPORT QImage orient(const QImage& image, int orientation);
 
@@ -42,5 +48,14 @@ TELLORA_COMMON_EXPORT std::optional<QSize> size(const QByteArray& data, bool aut
 // layout, when given, is data's own (jpeg_layout::read), so that it is not walked again.
 TELLORA_COMMON_EXPORT std::optional<QImage> decode(
     const QByteArray& data, QSize cover, bool autoRotate, const jpeg_layout::Layout* layout = nullptr);
+
+// Decodes data straight into a picture of fitted's size (upright when autoRotate; no larger than
+// the picture): read at the reduced scale decode() would choose for it, a band of rows at a time,
+// each pixel the average of the area it covers. The picture at the reduced scale is never held
+// whole. nullopt for what is not read in rows (a progressive picture, CMYK, damaged data): the
+// caller decodes it whole. The caller checks the picture's size and cost (as decode() does)
+// first. averaged, when given, tells whether the reduced scale was not fitted's size already.
+TELLORA_COMMON_EXPORT std::optional<QImage> decodeFitted(
+    const QByteArray& data, QSize fitted, bool autoRotate, bool* averaged = nullptr);
 
 } // namespace tellora::scaled_jpeg

@@ -97,6 +97,7 @@ void FotoImageView::loadAsync(const QString& path)
     if (const Cached* hit = cached(path); hit && sharpEnough(hit->image, hit->fullSize)) {
         fLoading = false;
         showImage(hit->image, hit->fullSize);
+        fAheadWaitsForPaint = isVisible();
         checkStamp(path);
         scheduleReads();
         emit pictureLoaded(path);
@@ -179,8 +180,9 @@ void FotoImageView::startReads()
     QStringList wanted;
     if (fLoading && !fFileName.isEmpty())
         wanted << fFileName;
-    // Pictures are read ahead once the one asked for shows: beside it they would slow it down.
-    const bool waiting = fLoading && !fFileName.isEmpty();
+    // Pictures are read ahead once the one asked for shows, painted: beside it they would slow it
+    // down and add their memory to its.
+    const bool waiting = (fLoading && !fFileName.isEmpty()) || fAheadWaitsForPaint;
     for (const QString& path : std::as_const(fReadAhead))
         if (const Cached* hit = cached(path);
             !fFailed.contains(path) && (!hit || !sharpEnough(hit->image, hit->fullSize)))
@@ -245,6 +247,8 @@ void FotoImageView::handle(const FotoPicture& picture)
     }
     fError.clear();
     showImage(picture.image, picture.fullSize);
+    // The first paint of a photo is what the user waits for: reads ahead start after it.
+    fAheadWaitsForPaint = isVisible();
     emit pictureLoaded(picture.path);
 }
 
@@ -387,8 +391,9 @@ void FotoImageView::sharpenIfNeeded()
 
 void FotoImageView::paintEvent(QPaintEvent*)
 {
-    // Painted before its window told it is on the screen.
-    if (std::exchange(fReadsWaitForWindow, false))
+    // Painted before its window told it is on the screen, or the picture just in painted: the
+    // reads held back start once this paint is on its way.
+    if (std::exchange(fReadsWaitForWindow, false) | std::exchange(fAheadWaitsForPaint, false))
         scheduleReads();
     QPainter painter(this);
     painter.fillRect(rect(), fBackground);

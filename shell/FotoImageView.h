@@ -22,10 +22,10 @@ class FotoLoadRequest;
 // grown past a step of 256 pixels). When several
 // pictures are asked for in a row the newest request wins: reads start once the requests of the
 // moment are in, and those replaced are dropped before they are read. A few pictures asked for
-// ahead (preload) are read beside it and wait in a small cache, so stepping through photos shows
-// them at once. A read no longer wanted (another picture asked for, the view gone) is read no
-// further than the piece of the file under way (PictureFileBytes), and the view does not wait for
-// it: a photo on a slow disk delays only itself.
+// ahead (preload) are read once the picture shown has been painted (at once in a hidden view) and
+// wait in a small cache, so stepping through photos shows them at once. A read no longer wanted (another
+// picture asked for, the view gone) is read no further than the piece of the file under way
+// (PictureFileBytes), and the view does not wait for it: a photo on a slow disk delays only itself.
 //
 // Nothing here waits on a file: a picture waiting in the cache shows at once, and its file's stamp
 // is taken on another thread; a file changed since its picture was read (a turned photo) is then
@@ -163,6 +163,8 @@ private:
     bool fReadsWaitForWindow = false; // until the window is on the screen (waitsForItsWindow)
     QSize fWantedBound; // the stepped size the file asked for last was last read for
     QStringList fReadAhead; // pictures to read ahead, in order
+    // The picture asked for last is in but not painted yet: the reads ahead wait for its paint.
+    bool fAheadWaitsForPaint = false;
     QHash<QString, Failed> fFailed; // by file; a few, the oldest forgotten first
     QStringList fFailedOrder;
     // The files whose stamps are being taken, each with whether another was asked for meanwhile.

@@ -87,8 +87,11 @@ QSize covering(QSize a, QSize b)
 }
 
 // What a decode gives: the picture fitted into its bound, or as decoded at the reduced scale that
-// covers it (for requests to come, each fitted from it once).
-enum class Fitting { IntoBound, CoveringBound };
+// covers it (for requests to come, each fitted from it once). IntoBoundByBands fits a JPEG into
+// its bound a band of rows at a time where it can (scaled_jpeg::decodeFitted): a little slower, but
+// the picture at the reduced scale is never held whole; for pictures nobody waits for yet (those
+// read ahead, thumbnails), which are read beside the photos shown.
+enum class Fitting { IntoBound, IntoBoundByBands, CoveringBound };
 
 // JPEG pictures that libjpeg-turbo takes, decoded at a reduced scale; false for others.
 bool readScaledJpeg(const QByteArray& data, const jpeg_layout::Layout* layout, QSize bound,
@@ -98,6 +101,20 @@ bool readScaledJpeg(const QByteArray& data, const jpeg_layout::Layout* layout, Q
     if (!full)
         return false;
     const QSize fitted = fittedInto(*full, bound);
+    // A picture nobody waits for yet goes straight to its size, a band of rows at a time: a photo
+    // read ahead never holds its reduced-scale decode whole beside the photos shown.
+    if (fitting == Fitting::IntoBoundByBands && fitted != *full && layout
+        && !layout->holdsEveryCoefficient()) {
+        picture_size::check(*full);
+        bool averaged = false;
+        if (auto image = scaled_jpeg::decodeFitted(data, fitted, true, &averaged)) {
+            if (averaged)
+                ++gScales;
+            result.fullSize = *full;
+            result.image = std::move(*image);
+            return true;
+        }
+    }
     const auto image = scaled_jpeg::decode(data, fitted == *full ? QSize() : fitted, true, layout);
     if (!image || image->isNull())
         return false;
@@ -389,7 +406,7 @@ void decodePicture(PictureBytes& read, QSize bound, const std::function<bool()>&
             = everyCoefficient && !bound.isEmpty() ? bound.expandedTo(kSharedDecodeBound) : bound;
         if (readScaledJpeg(read.bytes, layout, decoded, result, fitting)) {
             keepRecent(read.stamp, result);
-            if (decoded != bound && fitting == Fitting::IntoBound)
+            if (decoded != bound && fitting != Fitting::CoveringBound)
                 result = fittedFrom(result, bound).value_or(result);
             return;
         }
@@ -629,8 +646,14 @@ std::optional<PictureBytes> Jobs::readFor(const std::shared_ptr<Job>& job)
 void Jobs::decodeAndFinish(const std::shared_ptr<Job>& job, QSize bound, PictureBytes read)
 {
     const auto stopRequested = [this, job] { return !stillWanted(job); };
+    bool waitedFor = false;
+    {
+        const QMutexLocker lock(&fMutex);
+        waitedFor = job->priority >= int(FotoLoadPriority::Picture);
+    }
     finish(job, catchingFailures(job->path, [&](FotoPicture& result) {
-        decodePicture(read, bound, stopRequested, result);
+        decodePicture(
+            read, bound, stopRequested, result, waitedFor ? Fitting::IntoBound : Fitting::IntoBoundByBands);
     }));
 }
 

@@ -145,18 +145,12 @@ TfoFotoShow2::TfoFotoShow2(const QStringList& arguments, QWidget* parent)
     subscribeToSoundMgr();
     translate();
     // The thumbnails of a large folder would be read side by side with the photo the user opened
-    // the viewer for, and hold it back: the strip fills once that photo is in (or not to be had).
+    // the viewer for, and hold it back: the strip fills once that photo is painted (or not to be
+    // had; afterPhotoDrawn).
     fThumbsWaitForPhoto = true;
-    const auto photoIn = [this] {
-        if (!std::exchange(fThumbsWaitForPhoto, false))
-            return;
-        syncImageView(false);
-        if (fPlayList && fPlayList->getImageIndex() >= 0)
-            thumbs->scrollToIndexAtTop(fPlayList->getImageIndex());
-    };
-    connect(fotoView, &FotoImageView::pictureLoaded, this, photoIn, Qt::SingleShotConnection);
-    connect(fotoView, &FotoImageView::pictureFailed, this, photoIn, Qt::SingleShotConnection);
-    QTimer::singleShot(kThumbsLatestMs, this, photoIn);
+    connect(fotoView, &FotoImageView::pictureFailed, this, &TfoFotoShow2::fillThumbsAfterPhoto,
+        Qt::SingleShotConnection);
+    QTimer::singleShot(kThumbsLatestMs, this, &TfoFotoShow2::fillThumbsAfterPhoto);
     openStartupFile(arguments);
     qApp->installEventFilter(this);
     // The keys start with the window, not with a tile: Space steps until the user frames one.
@@ -696,8 +690,21 @@ void TfoFotoShow2::onVolumeLevel(QObject* sender, double level)
         fRecStateDisplay->updateLevel(sender, level);
 }
 
+void TfoFotoShow2::fillThumbsAfterPhoto()
+{
+    if (!std::exchange(fThumbsWaitForPhoto, false))
+        return;
+    syncImageView(false);
+    if (fPlayList && fPlayList->getImageIndex() >= 0)
+        thumbs->scrollToIndexAtTop(fPlayList->getImageIndex());
+}
+
 void TfoFotoShow2::afterPhotoDrawn(const QRect& drawn)
 {
+    // Behind the photo's reads ahead, which its paint let go first: the thumbnails of the same
+    // files share their reads.
+    if (fThumbsWaitForPhoto)
+        QTimer::singleShot(0, this, &TfoFotoShow2::fillThumbsAfterPhoto);
     if (fTeaserShowing)
         return;
     fLastImageRect = drawn;

@@ -80,6 +80,8 @@ public:
     QRect lastImageRect() const { return fLastImageRect; }
     bool buttonsEnabled() const { return fButtonsEnabled; }
     bool teaserShowing() const { return fTeaserShowing; }
+    // Whether the thumbnail strip still waits for the first photo to be painted.
+    bool thumbsWaitForPhoto() const { return fThumbsWaitForPhoto; }
     OzColorizeImageList* masks() const { return maskList.get(); }
 
     // The designed controls, reachable by tests and by the actions as the user sees them.
@@ -141,6 +143,8 @@ private:
     void thumbnailClicked(int index);
     void thumbnailMoved(int source, int target);
     void afterPhotoDrawn(const QRect& drawn);
+    // Fills the thumbnail strip held back while the first photo was read and painted.
+    void fillThumbsAfterPhoto();
     void showTopMenu(bool visible);
     void showPopupMenuAt(const QPoint& globalPosition);
     // What a key does in the window's present state (handled false: the focused control's).
@@ -168,7 +172,8 @@ private:
     TrayManager* fTrayMgr = nullptr;
     std::unique_ptr<OzColorizeImageList> maskList;
     QRect fLastImageRect;
-    // True from the start until the first photo is in: the thumbnail strip stays empty meanwhile.
+    // True from the start until the first photo is painted: the thumbnail strip stays empty
+    // meanwhile.
     bool fThumbsWaitForPhoto = false;
     bool fDestroying = false;
 };

@@ -266,39 +266,8 @@ TEST(ImageShrinker, APictureLargerThanAnyPhotoIsRefusedBeforeDecoding)
 
 namespace {
 
-// A picture with a marked top-left corner (green) on grey, so every turn and mirror shows.
-// A smooth picture with some detail, like a photo: gradients and soft discs.
-QImage photoLike(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = qRgb(x * 255 / width, y * 255 / height, (x + y) * 255 / (width + height));
-    }
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 12; ++i) {
-        painter.setBrush(QColor::fromHsv(i * 30, 160, 220));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(
-            QPointF(width * (i % 4 + 0.5) / 4, height * (i / 4 + 0.5) / 3), width / 10.0, height / 8.0);
-    }
-    return image;
-}
-
-double psnr(const QImage& a, const QImage& b)
-{
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int d : { qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q) })
-                sum += d * d;
-        }
-    const double mse = sum / (3.0 * a.width() * a.height());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
+using jpeg_fixtures::photoLike;
+using jpeg_fixtures::psnr;
 
 } // namespace
 

@@ -141,9 +141,10 @@ protected:
         const tellora::FotoShowPhotoView& view = *window->fotoView;
         if (view.isLoading())
             return false;
-        // Painting tells the window where the photo went, and asks for the thumbnails in view.
+        // Painting tells the window where the photo went, and asks for the thumbnails in view
+        // (the first paint of a photo lets the strip fill, behind it).
         window->grab();
-        if (window->thumbs->thumbnailsPending())
+        if (window->thumbsWaitForPhoto() || window->thumbs->thumbnailsPending())
             return false;
         if (window->teaserShowing() || view.failed())
             return true;

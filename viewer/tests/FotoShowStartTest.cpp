@@ -49,3 +49,68 @@ TEST_F(FotoShowTest, AtStartEachPhotoIsReadOnceAndEachPictureOfItScaledOnce)
         thumbnails += window->thumbs->thumbnailAt(i).isNull() ? 0 : 1;
     EXPECT_EQ(fotoScaleCount() - scales, thumbnails + 3);
 }
+
+namespace {
+
+// Holds back the paints of a widget while it lives, as a busy window system does.
+class PaintsHeldBack : public QObject {
+public:
+    explicit PaintsHeldBack(QWidget* widget)
+        : fWidget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    ~PaintsHeldBack() override { fWidget->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+
+private:
+    QWidget* fWidget;
+};
+
+} // namespace
+
+// The photo the viewer opens on is read and painted first, alone: neither the photos after it
+// nor the thumbnails are read beside it. Once it is painted they are, and Right then shows the
+// next photo at once, without a read.
+TEST_F(FotoShowTest, PhotosAfterTheFirstAreReadOnceItIsPainted)
+{
+    const QString folder = dir + "/camera";
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        files << folder + QStringLiteral("/p%1.jpg").arg(i);
+        QFile f(files.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpeg_fixtures::jpegOf(jpeg_fixtures::markedCorner(1600, 1200)));
+    }
+    const ReadsOfEachFile counted;
+    window = std::make_unique<TfoFotoShow2>(QStringList { files[0] });
+    FotoShowPhotoView& view = *window->fotoView;
+    {
+        const PaintsHeldBack held(&view);
+        window->show();
+        ASSERT_TRUE(
+            testing_support::processEventsUntil([&] { return view.hasPicture() && !view.isLoading(); }));
+        // Whatever the photo's arrival asked for is read by now.
+        QCoreApplication::processEvents();
+        fotoDecodePool().waitForDone(10000);
+        QCoreApplication::processEvents();
+        const auto reads = counted.reads();
+        EXPECT_EQ(reads.size(), 1u) << "read beside the first photo before it was painted";
+        EXPECT_EQ(reads.count(files[0]), 1u);
+    }
+    view.update();
+    // The two photos after it read ahead and waiting beside it.
+    ASSERT_TRUE(testing_support::processEventsUntil(
+        [&] { return view.cacheBytes() >= 3 * view.picture().sizeInBytes(); }));
+    EXPECT_EQ(counted.reads().count(files[1]), 1u);
+    EXPECT_EQ(counted.reads().count(files[2]), 1u);
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_EQ(view.currentIndex(), 1);
+    EXPECT_TRUE(view.hasPicture() && !view.isLoading()) << "the next photo waited for a read";
+    EXPECT_EQ(counted.reads().count(files[1]), 1u);
+    settle();
+    saveGrab(*window, QStringLiteral("FotoShow_next_after_first_painted"));
+}
