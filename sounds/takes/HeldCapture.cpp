@@ -103,6 +103,19 @@ bool HeldCapture::isNamedBy(const QString& path) const
         && named.st_dev == fDevice && named.st_ino == fInode;
 }
 
+bool HeldCapture::copyInto(int out, const QString& outName, QString* error) const
+{
+    bool readFailed = false;
+    if (isHeld() && platform::files::copyAllBytesFrom(fFd, 0, out, &readFailed))
+        return true;
+    const int why = isHeld() ? errno : EBADF;
+    if (error)
+        *error = (readFailed || !isHeld() ? fPath : outName) + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(why));
+    errno = why;
+    return false;
+}
+
 bool HeldCapture::copyTo(const QString& target, QString* error) const
 {
     const auto fail = [error](const QString& file, int why) {
@@ -117,16 +130,12 @@ bool HeldCapture::copyTo(const QString& target, QString* error) const
     if (out < 0)
         return fail(target, errno);
     // The first failure, of the file it happened to; the target is closed either way.
-    QString failedFile;
-    int failure = 0;
-    bool readFailed = false;
-    if (!platform::files::copyAllBytesFrom(fFd, 0, out, &readFailed))
-        std::tie(failedFile, failure) = std::pair(readFailed ? fPath : target, errno);
-    if (failure == 0 && platform::files::calls::fsync(out) != 0)
-        std::tie(failedFile, failure) = std::pair(target, errno);
-    if (::close(out) != 0 && failure == 0)
-        std::tie(failedFile, failure) = std::pair(target, errno);
-    return failure == 0 || fail(failedFile, failure);
+    bool copied = copyInto(out, target, error);
+    if (copied && platform::files::calls::fsync(out) != 0)
+        copied = fail(target, errno);
+    if (::close(out) != 0 && copied)
+        copied = fail(target, errno);
+    return copied;
 }
 
 void HeldCapture::release()

@@ -59,6 +59,9 @@ public:
     // Copies the held file's bytes, from its start to its end as it is now, into the existing
     // file at target (which is emptied first) and syncs it. False with the reason when it cannot.
     bool copyTo(const QString& target, QString* error) const;
+    // Copies the held file's bytes, from its start to its end as it is now, into the file open as
+    // out, at its position (outName names it in the reason). False with the reason when it cannot.
+    bool copyInto(int out, const QString& outName, QString* error) const;
     // Lets go of the file (the take has its audio elsewhere now, or is gone).
     void release();
 

@@ -254,9 +254,11 @@ IFileInfoPtr RunningTake::newFile(const QString& stem, const QString& extension,
 }
 
 IFileInfoPtr RunningTake::copyOfHeld(
-    const HeldCapture& held, const QString& stem, const QString& extension, QString& why)
+    const HeldCapture& held, const QString& stem, const QString& extension, QString& why, bool besideToo)
 {
     for (const bool beside : { false, true }) {
+        if (beside && !besideToo)
+            break;
         IFileInfoPtr copy;
         try {
             copy = newFile(stem, extension, beside);
@@ -435,8 +437,10 @@ IFileInfoPtr RunningTake::heldAudio(const ISoundTrackPtr& sound) const
 
 IFileInfoPtr RunningTake::keptAudio(const IFileInfoPtr& file)
 {
-    if (!file || !fCapture.isHeld() || file->FullName() != fCapture.path()
-        || fCapture.isNamedBy(file->FullName()))
+    const bool heldOnce = file
+        && (file->FullName() == fCapture.path()
+            || (fCompressed && file->FullName() == fCompressed->FullName()));
+    if (!heldOnce || !fCapture.isHeld() || fCapture.isNamedBy(file->FullName()))
         return file;
     qCInfo(lcSoundMgr) << "the take's file" << fCapture.path()
                        << "no longer bears its name; what waits for the next start is copied from the file "
@@ -471,33 +475,43 @@ IFileInfoPtr RunningTake::conversionTarget(const ISoundTrackPtr& sound, bool pla
     return fConverted;
 }
 
-IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& why)
+IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, bool& throughHold, QString& why)
 {
     cutShort = false;
     whole = true;
+    throughHold = false;
     // A take shorter than the window's first look at it was made and finished meanwhile.
     holdMadeCapture();
     // Held until the take is stored or waits for the next start, as every take's file is.
     const HeldCapture& held = fCapture;
-    // Finished by its writer under its name: the file the take held all along. (A writer whose
-    // file the take never saw before its end leaves nothing else to go by.)
+    // A writer whose file the take never saw before its end leaves nothing else to go by than the
+    // file it finished under its name.
     if (fCompressed && !held.hasHeld() && hasSound(fCompressed))
         return fCompressed;
-    if (fCompressed && held.isNamedBy(fCompressed->FullName())) {
-        const QByteArray native = QFile::encodeName(fCompressed->FullName());
-        const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
-        if (header && header->fileSize > 0
-            && header->fileSize == static_cast<std::uint64_t>(fCompressed->Length()))
-            return fCompressed;
-    }
     if (!held.isHeld()) {
         why = translate("the recording was not written");
         return nullptr;
     }
-    // Its name went, another file took it, or the writer never finished it: what the held file
-    // holds is the take, made whole.
-    qCInfo(lcSoundMgr) << "the take's WMA is taken from the file the take holds open:" << held.path();
+    // From Stop on, the take's WMA is read only through the file the take holds, never by the
+    // writer's name: another file may bear that name by now, or come to bear it at any moment until
+    // the take is stored (an older copy a sync tool puts back).
     const QString stem = fDestination ? stemOf(fDestination->Name()) : QStringLiteral("take");
+    if (writerFinished(held.throughHold())) {
+        // What is tagged and stored is a copy of it the take makes in its place: in its record, or
+        // hidden beside its name as a file of the take's own (an ASF file by its extension, which
+        // the writer's file has taken: a start after a kill finds the two as one take). Where the
+        // place cannot take the copy (its disk is full), its bytes are stored through the held
+        // file, and its tags written once it has its name.
+        const QString extension = fRecord ? QStringLiteral(".wma") : QStringLiteral(".asf");
+        if (const IFileInfoPtr copy = copyOfHeld(held, stem, extension, why, false))
+            return copy;
+        qCWarning(lcSoundMgr) << "the take's place cannot take a copy of its WMA:" << why;
+        throughHold = true;
+        return fCompressed;
+    }
+    // The writer never finished it (a kill, a full disk): what the held file holds is the take,
+    // made whole.
+    qCInfo(lcSoundMgr) << "the take's WMA is mended from the file the take holds open:" << held.path();
     const IFileInfoPtr part = copyOfHeld(held, stem + QStringLiteral(".part"), QStringLiteral(".wma"), why);
     if (!part)
         return nullptr;
@@ -510,14 +524,6 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& w
         whole = false;
         return part;
     }
-    const QByteArray native = QFile::encodeName(part->FullName());
-    const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
-    const bool finished
-        = header && header->fileSize > 0 && header->fileSize == static_cast<std::uint64_t>(part->Length());
-    if (finished) {
-        mended->deleteFile();
-        return part;
-    }
     cutShort = true;
     if (!writeWmaTake(part->FullName(), mended->FullName(), QString(), &why)) {
         mended->deleteFile();
@@ -527,6 +533,14 @@ IFileInfoPtr RunningTake::compressedTake(bool& cutShort, bool& whole, QString& w
     }
     part->deleteFile();
     return mended;
+}
+
+bool RunningTake::writerFinished(const QString& wma)
+{
+    const QByteArray native = QFile::encodeName(wma);
+    const auto header = platform::wmf::readAsfHeaderInfo(native.toStdString());
+    return header && header->fileSize > 0
+        && header->fileSize == static_cast<std::uint64_t>(QFileInfo(wma).size());
 }
 
 // What a take's end has found out so far, handed from each step to the next.
@@ -542,6 +556,9 @@ struct RunningTake::Ending {
     bool cutShort = false;
     // The title could not be written into the file in its place: it is written once it has its name.
     bool tagsWait = false;
+    // The WMA modes: the file is stored as its bytes read through the file the take holds (file
+    // says only where it was).
+    bool throughHold = false;
     // Why the take is not where it was to be, in words; the last folder tried whose disk was full.
     QString failure;
     QString fullFolder;
@@ -637,7 +654,16 @@ void RunningTake::takeRecordedAudio(const ISoundTrackPtr& sound, const TakeOutco
 bool RunningTake::takeCompressedAudio(Ending& end)
 {
     bool whole = true;
-    end.file = compressedTake(end.cutShort, whole, end.failure);
+    end.file = compressedTake(end.cutShort, whole, end.throughHold, end.failure);
+    if (end.throughHold) {
+        // Read through the held file, which is let go only once the take is stored or waits for
+        // the next start.
+        end.source.fill = [this](platform::files::InProgressFile& out, QString* why) {
+            return fCapture.copyInto(out.fd(), QFile::decodeName(out.path().c_str()), why);
+        };
+        if (fRecord)
+            end.source.staging = fRecord->folder();
+    }
     return !end.file || whole;
 }
 
@@ -648,6 +674,10 @@ void RunningTake::tagInPlace(const ISoundTrackPtr& sound, Ending& end)
     // once it has its name, beside which there is room.
     if (end.asPcm)
         return;
+    if (end.throughHold) {
+        end.tagsWait = true;
+        return;
+    }
     sound->setClassification(end.file);
     // Beside its name, the title waits until the take has its name and its hidden files are gone:
     // the tag editor puts a copy of its own in the file's place, which no mark proves the take's,

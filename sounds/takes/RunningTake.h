@@ -126,17 +126,23 @@ private:
     // A new file of the take's place holding what held holds: in the record, else (its disk full,
     // the record gone) hidden beside the name the take is stored under, where the voice folder
     // may well have room. Null with why when neither can take it.
-    IFileInfoPtr copyOfHeld(
-        const HeldCapture& held, const QString& stem, const QString& extension, QString& why);
+    // besideToo false: in the take's place alone (its record; beside the name only where it has
+    // none).
+    IFileInfoPtr copyOfHeld(const HeldCapture& held, const QString& stem, const QString& extension,
+        QString& why, bool besideToo = true);
     // The WMA modes: holds the file the recorder's writer made for the take's WMA, as the writer
     // handed it over (never found by its name). False when there is none yet or one is held.
     bool holdMadeCapture();
     // The record's folder went while the take ran (removed by another program): the take goes on
     // in a record of its own again, else beside its name. False when it has no place at all.
     bool placeIsThere();
-    // The WMA the take recorded: the writer's finished file, or what the held file holds, mended
-    // (cutShort); whole false when it could not be mended now. Null when it holds no sound.
-    IFileInfoPtr compressedTake(bool& cutShort, bool& whole, QString& why);
+    // The WMA the take recorded, read through the file the take holds: a copy of the writer's
+    // finished file in the record, or (throughHold) the held file itself, to be stored by its bytes;
+    // or what the held file holds, mended (cutShort). whole false when it could not be mended now.
+    // Null when it holds no sound.
+    IFileInfoPtr compressedTake(bool& cutShort, bool& whole, bool& throughHold, QString& why);
+    // Whether the WMA at path is finished: its header's size is its own.
+    static bool writerFinished(const QString& wma);
     void note(const ISoundTrackPtr& sound);
     // Writes the note; false when it stays as it was (told once until it can be written again).
     bool update(const TakeNote& n);

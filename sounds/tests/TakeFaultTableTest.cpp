@@ -3,6 +3,8 @@
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
 #include "common/FileInfo.h"
+#include "platform/files/InProgressFile.h"
+#include "platform/wmf/PcmReader.h"
 #include "sounds/DirectoryPlayList.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgrIdle.h"
@@ -32,8 +34,9 @@
 
 // A take's end and the next start tried against a fault at every file-system step: for each road
 // (the journal and the voice folder on one file system or on two, FAT-like or ordinary, the take's
-// file still under its name, replaced by an older copy or removed, stored as WAV, MP3 or WMA, or
-// kept as the PCM it recorded when its conversion fails), a take is run once to count the steps of its end
+// file still under its name, replaced by an older copy or removed, recorded as WAV and stored as
+// WAV, MP3 or WMA, or kept as the PCM it recorded when its conversion fails, or written as WMA by
+// the recorder's writer), a take is run once to count the steps of its end
 // and of the recovery of a take left for the next start; then once for every step and fault, the fault struck
 // at that step, and the next start after it. After each run one rule holds, read back by audio: the take is
 // whole in exactly one file the user sees (or whole in its record, with the user told that the next start
@@ -42,7 +45,8 @@
 // bytes reach its disk once, at Stop and at the next start alike.
 //
 // The recorder is the fake component (a take of a second is written at Stop, through the file the
-// writer opened at Record): the table runs in-process. Kills run in a child process: see
+// writer opened at Record; on the WMA writer's roads a WMA through the working file it made and
+// handed over at Record, then named): the table runs in-process. Kills run in a child process: see
 // TakeSurvival.ATakeKilledAtEveryStepOfItsEndIsInItsFolderOnce.
 
 namespace {
@@ -68,6 +72,9 @@ struct Road {
     // The take's conversion into its format fails: it is stored as the PCM it recorded, its bytes
     // written anew (a WAV with the sizes of its audio and its title).
     bool conversionFails = false;
+    // WMA mode: the recorder's writer writes the take as WMA itself (format Wma), into a working
+    // file it makes beside the take's file in its record and names at Stop; the take holds it.
+    bool writer = false;
 };
 
 // Every pair of values of any two of the road's dimensions met at least once (3 x 3 for the
@@ -85,6 +92,8 @@ const Road kRoads[] = {
     { true, true, Capture::Intact, Stored::Mp3, true },
     { false, true, Capture::Intact, Stored::Wma, true },
     { true, false, Capture::Intact, Stored::Wma, true },
+    { false, false, Capture::Intact, Stored::Wma, false, true },
+    { true, true, Capture::Replaced, Stored::Wma, false, true },
 };
 
 struct Fault {
@@ -134,6 +143,8 @@ std::string nameOf(const Road& road)
         : road.capture == Capture::Replaced ? "Replaced"
                                             : "Removed";
     name += road.format == Stored::Wav ? "Wav" : road.format == Stored::Mp3 ? "Mp3" : "Wma";
+    if (road.writer)
+        name += "Writer";
     if (road.conversionFails)
         name += "KeptAsPcm";
     return name;
@@ -152,6 +163,36 @@ struct Heard {
     double frequency = 0;
 };
 
+// The tone's length and frequency in samples.
+Heard heardIn(const std::vector<qint16>& samples, quint32 rate)
+{
+    Heard heard;
+    heard.seconds = double(samples.size()) / rate;
+    int crossings = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        if ((samples[i - 1] < 0) != (samples[i] < 0))
+            ++crossings;
+    heard.frequency = heard.seconds > 0 ? crossings / 2.0 / heard.seconds : 0;
+    return heard;
+}
+
+// A WMA file (the recorder's writer's, or one made of it), decoded as one channel.
+Heard hearWma(const fs::path& file)
+{
+    try {
+        platform::wmf::PcmReader reader(file, platform::wmf::PcmFormat { 22050, 1 });
+        if (reader.container() != "asf")
+            return {};
+        std::vector<qint16> samples;
+        std::vector<qint16> block(4096);
+        while (const std::size_t n = reader.readSamples(block.data(), block.size()))
+            samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+        return heardIn(samples, 22050);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 Heard hear(const fs::path& file)
 {
     QFile in(QString::fromStdString(file.string()));
@@ -159,7 +200,7 @@ Heard hear(const fs::path& file)
         return {};
     const QByteArray bytes = in.readAll();
     if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return {};
+        return hearWma(file);
     const auto u16
         = [&](qsizetype at) { return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8; };
     const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
@@ -177,19 +218,11 @@ Heard hear(const fs::path& file)
             if (size == 0 || body + size > bytes.size())
                 size = static_cast<quint32>(bytes.size() - body);
             const qsizetype frames = size / (2 * channels);
-            Heard heard;
-            heard.seconds = double(frames) / rate;
-            int crossings = 0;
-            qint16 last = 0;
-            for (qsizetype i = 0; i < frames; ++i) {
-                qint16 sample;
-                std::memcpy(&sample, bytes.constData() + body + i * 2 * channels, 2);
-                if ((last < 0) != (sample < 0) && i > 0)
-                    ++crossings;
-                last = sample;
-            }
-            heard.frequency = heard.seconds > 0 ? crossings / 2.0 / heard.seconds : 0;
-            return heard;
+            std::vector<qint16> samples(static_cast<std::size_t>(frames));
+            for (qsizetype i = 0; i < frames; ++i)
+                std::memcpy(
+                    &samples[static_cast<std::size_t>(i)], bytes.constData() + body + i * 2 * channels, 2);
+            return heardIn(samples, rate);
         }
         at = body + size + (size & 1);
     }
@@ -351,15 +384,20 @@ protected:
         reports.clear();
     }
 
-    // The file the take records into, in its record.
+    // The file the take records into, in its record: its working WAV, or the working file the WMA
+    // writer made.
     fs::path captureFile() const
     {
         const fs::path journal = TakeJournal::takesFolder().toStdString();
         for (const auto& record : fs::directory_iterator(journal))
-            for (const auto& file : fs::directory_iterator(record.path()))
-                if (file.path().extension() == ".wav"
-                    && file.path().string().find(".trans.") == std::string::npos)
+            for (const auto& file : fs::directory_iterator(record.path())) {
+                const std::string name = file.path().filename().string();
+                const bool wav
+                    = file.path().extension() == ".wav" && name.find(".trans.") == std::string::npos;
+                const bool writers = name.front() == '.' && platform::files::workingFileTarget(name);
+                if (road().writer ? writers : wav)
                     return file.path();
+            }
         return {};
     }
 
@@ -393,14 +431,17 @@ protected:
         AppProps::setPreferredAudioFormat(QStringLiteral("default"), formatOf(road().format));
         RecordingOptions* options = SoundMgr::getInstance().getRecordingOptions();
         ASSERT_NE(options, nullptr);
-        options->setRecMode(rmWav);
+        options->setRecMode(road().writer ? rmWma : rmWav);
         options->setInstantRecording(true);
+        fake()->setWritesWma(road().writer);
         DirectoryPlayList playlist(DirectoryInfo::create(QString::fromStdString(voice.string())));
         playlist.doRecord(false);
         SoundMgr& manager = SoundMgr::getInstance();
         ASSERT_TRUE(testing_support::processEventsUntil(
             [&] { return manager.State() == SoundMgrRecording::instance(); }));
         fake()->setTakeSeconds(kTakeSeconds);
+        // In WMA mode the take's length is the recorder's position at Stop.
+        fake()->setPositionMs(road().writer ? kTakeSeconds * 1000 : 0);
         const fs::path capture = captureFile();
         ASSERT_FALSE(capture.empty());
         if (road().capture == Capture::Replaced) {

@@ -244,6 +244,15 @@ protected:
         QFile::remove(stopFile());
     }
 
+    // A fresh voice folder for the case in `dir`, the suite's voice-message folder: its path.
+    QString useFreshVoiceFolder(const char* hint)
+    {
+        dir = testing_support::TestEnvironment::makeScratchDir(hint);
+        const QString voice = QString::fromStdString(dir.string());
+        AppProps::setMurmexNotesDirectory(DirectoryInfo::create(voice));
+        return voice;
+    }
+
     // A fresh folder for the case in `dir`: on a FAT stick of its own, held by `stick`, or not.
     void useFreshFolder(const char* hint, bool onStick, std::optional<testing_support::FatStick>& stick)
     {

@@ -14,6 +14,9 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComVariant.h"
+#include "platform/files/HandedFiles.h"
+#include "platform/files/InProgressFile.h"
+#include "platform/wmf/WmaWriter.h"
 #include "testing/RiffBuilder.h"
 
 namespace testing_support {
@@ -194,7 +197,22 @@ void FakeVoiceRecorder::prepare(const std::u16string& target, std::int32_t mode)
         // through that open file, whatever later bears its name.
         if (fTargetFd >= 0)
             ::close(fTargetFd);
-        fTargetFd = target.empty() ? -1 : ::open(pathOf(target).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        fTargetFd = -1;
+        fWriterFile.reset();
+        if (fWritesWma && mode == rmWma && !target.empty()) {
+            // As the component's WMA writer: its working file beside the target, handed over as
+            // it is made.
+            try {
+                fWriterFile = std::make_unique<platform::files::InProgressFile>(
+                    platform::files::InProgressFile::createBeside(
+                        pathOf(target), platform::files::InProgressFile::Kind::Take));
+                platform::files::handed::made(pathOf(target), fWriterFile->fd(), fWriterFile->path());
+            } catch (const std::system_error&) {
+                // No working file: stop writes nothing, as a writer that could not start.
+            }
+        } else if (!target.empty()) {
+            fTargetFd = ::open(pathOf(target).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
     }
     setState(rsPaused);
 }
@@ -204,12 +222,18 @@ void FakeVoiceRecorder::writeTake()
     std::u16string target, original;
     double seconds;
     int targetFd;
+    std::unique_ptr<platform::files::InProgressFile> writer;
     {
         std::lock_guard guard(fLock);
         target = fTarget;
         original = fOriginal;
         seconds = fTakeSeconds;
         targetFd = std::exchange(fTargetFd, -1);
+        writer = std::move(fWriterFile);
+    }
+    if (writer) {
+        writeWmaInto(*writer, pathOf(target), seconds);
+        return;
     }
     // As the component writes it: a bext chunk for the tags before the format.
     const auto samples = sineSamples(440.0, 22050, seconds);
@@ -229,6 +253,27 @@ void FakeVoiceRecorder::writeTake()
     }
     if (!original.empty())
         writeFileBytes(pathOf(original), take);
+}
+
+void FakeVoiceRecorder::writeWmaInto(
+    platform::files::InProgressFile& file, const std::filesystem::path& target, double seconds)
+{
+    // Through the open file, whatever its working name denotes by now; named once finished (an
+    // older copy put under its working name meanwhile is what gets the name then, as with the
+    // component, and the program that holds the file takes the take from it).
+    const std::filesystem::path self = platform::files::handed::nameOfOpen(file.fd());
+    const auto samples = sineSamples(440.0, 22050, seconds);
+    try {
+        platform::wmf::WmaWriter wma(
+            self.empty() ? file.path() : self, { "", 22050, 1, 32000, "" }, { 22050, 1 });
+        wma.write(samples.data(), samples.size());
+        wma.finish();
+    } catch (const std::exception&) {
+        // What it wrote stays under its working name, as a writer's cut take.
+        return;
+    }
+    // A name it cannot get leaves it under its working name.
+    file.publishAs(target);
 }
 
 void FakeVoiceRecorder::convertLater(const std::u16string& source, const std::u16string& target)
@@ -879,6 +924,12 @@ void FakeVoiceRecorder::setTakeSeconds(double seconds)
 {
     std::lock_guard guard(fLock);
     fTakeSeconds = seconds;
+}
+
+void FakeVoiceRecorder::setWritesWma(bool asTheWriter)
+{
+    std::lock_guard guard(fLock);
+    fWritesWma = asTheWriter;
 }
 
 std::vector<FakeCall> FakeVoiceRecorder::calls() const

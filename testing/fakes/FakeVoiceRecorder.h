@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,10 @@
 #include "platform/com/ConnectionPoint.h"
 #include "testing/fakes/IFakeVoiceRecorder.h"
 #include "zavrec/VoiceRecorder.h"
+
+namespace platform::files {
+class InProgressFile;
+}
 
 namespace testing_support {
 
@@ -115,6 +120,7 @@ public:
         const std::u16string& transcript, std::uint64_t duration, const GUID& skinId,
         bool isPrivate) override;
     void setTakeSeconds(double seconds) override;
+    void setWritesWma(bool asTheWriter) override;
     std::vector<FakeCall> calls() const override;
     std::vector<FakeCall> callsOf(const std::string& method) const override;
     void clearCalls() override;
@@ -154,6 +160,9 @@ private:
     void setState(TRecorderState newState);
     void prepare(const std::u16string& target, std::int32_t mode);
     void writeTake();
+    // The take as a WMA written through the writer's working file, then named as target.
+    static void writeWmaInto(
+        platform::files::InProgressFile& file, const std::filesystem::path& target, double seconds);
     // Copies source to target; false when the source cannot be read.
     // The key a file's tags are kept under: the file itself where it exists, else its name.
     static std::u16string tagKey(const std::u16string& path);
@@ -182,6 +191,9 @@ private:
     std::int32_t fMonitor = 0, fLoop = 0, fMaxAmplitude = 0;
     // The target as the writer opened it at prepare; -1 when none.
     int fTargetFd = -1;
+    // setWritesWma, and the WMA writer's working file beside the target while a take runs.
+    bool fWritesWma = false;
+    std::unique_ptr<platform::files::InProgressFile> fWriterFile;
     double fDubbFactor = 0.0, fAudioBoost = 1.0, fPositionMs = 0.0, fTakeSeconds = 1.0;
     std::int64_t fPlaybackPosition = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> fSegments;

@@ -45,6 +45,11 @@ public:
     // The length of the take stop writes (a 440 Hz tone, 22050 Hz mono 16-bit): the working WAV
     // in WAV mode, the target file (in the same form) in the WMA modes.
     virtual void setTakeSeconds(double seconds) = 0;
+    // In WMA mode, stop writes the take as the component's WMA writer does: a real WMA file made at
+    // prepare as a working file beside the target, handed over as it is made
+    // (platform/files/HandedFiles.h), written through that open file and given the target's name
+    // once finished. Off: the target file is written by its name, as PCM.
+    virtual void setWritesWma(bool asTheWriter) = 0;
 
     // --- What happened
     virtual std::vector<FakeCall> calls() const = 0;
