@@ -120,7 +120,8 @@ public:
             return EOPNOTSUPP;
         if (under(fRefused, path)
             && (call == FileCall::Open || call == FileCall::OpenUnnamed || call == FileCall::Rename
-                || call == FileCall::RenameNoReplace || call == FileCall::Link))
+                || call == FileCall::RenameNoReplace || call == FileCall::Link
+                || call == FileCall::MakeFolder))
             return EROFS;
         if (!fArmed)
             return kMake;
