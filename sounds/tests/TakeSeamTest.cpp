@@ -23,11 +23,9 @@ namespace fs = std::filesystem;
 // Calls of the take's code still made around the seam, by file and call, with how many.
 const std::map<std::string, std::map<std::string, int>> kNotYetBehindTheSeam {
     { "HiddenTakes.cpp", { { "::open", 5 }, { "::fsync", 1 }, { "::unlink", 3 }, { "::lsetxattr", 1 } } },
-    { "TakePublication.cpp", { { "::open", 5 } } },
     { "TakeRecord.cpp",
         { { "::open", 3 }, { "::openat", 6 }, { "::write", 1 }, { "::fsync", 1 }, { "::unlinkat", 3 },
             { "::mkdir", 2 }, { "QDir().mkpath", 2 } } },
-    { "TakeRecovery.cpp", { { "::open", 1 }, { "::ftruncate", 1 }, { "::unlink", 1 } } },
 };
 
 // The calls a line makes around the seam.
