@@ -183,7 +183,12 @@ std::vector<Source> sourcesOf(const TakeRecord& record)
 {
     const TakeNote& note = record.note();
     std::vector<Source> sources;
-    for (const QString& name : record.soundFiles()) {
+    // A record whose folder cannot be read is no record without sound: its take stays in it.
+    int unread = 0;
+    const QStringList names = record.soundFiles(&unread);
+    if (unread != 0)
+        throw std::system_error(unread, std::generic_category(), record.folder().toStdString());
+    for (const QString& name : names) {
         Source s { SourceKind::Unknown, name, record.pathOf(name), QFileInfo(record.pathOf(name)).size(),
             soundExtensionOf(record.pathOf(name)) };
         const bool copyCutShort = name.startsWith(u'.') && name.contains(QLatin1String(".copy-"));
