@@ -444,7 +444,12 @@ Found recoverIn(const QString& folder)
                                        && wav.extension.compare(QLatin1String(".wav"), Qt::CaseInsensitive)
                                            == 0));
                        });
-                if (m.proven || twinOfOwn)
+                // A file made empty as its program ended before it could mark it (the conversion's
+                // new file) holds nothing: with the take's lock proven, it is the take's too.
+                qint64 size = -1;
+                const bool madeUnmarked
+                    = !m.proven && !m.lock && firstProven->lock && isRegular(m.path, &size) && size == 0;
+                if (m.proven || twinOfOwn || madeUnmarked)
                     own.push_back(m);
             }
             const Take ours { take.stem, own };
