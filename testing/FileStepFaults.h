@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,9 +119,12 @@ public:
             return EPERM;
         if (fat && call == FileCall::CopyRange)
             return EOPNOTSUPP;
-        if (under(fRefused, path)
+        // A folder opened (to be read, as no folder is opened otherwise) is no new name: a read-only
+        // file system opens it.
+        if (under(fRefused, path) && !(call == FileCall::Open && isFolder(path))
             && (call == FileCall::Open || call == FileCall::OpenUnnamed || call == FileCall::Rename
-                || call == FileCall::RenameNoReplace || call == FileCall::Link))
+                || call == FileCall::RenameNoReplace || call == FileCall::Link
+                || call == FileCall::MakeFolder))
             return EROFS;
         if (!fArmed)
             return kMake;
@@ -160,6 +164,12 @@ public:
     }
 
 private:
+    static bool isFolder(const char* path)
+    {
+        struct stat st { };
+        return ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
     // Whether path is folder (given with its '/') or lies in it.
     static bool under(const std::string& folder, const char* path)
     {

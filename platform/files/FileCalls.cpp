@@ -110,6 +110,10 @@ const char* nameOf(FileCall call)
         return "link";
     case FileCall::Unlink:
         return "unlink";
+    case FileCall::MakeFolder:
+        return "make-folder";
+    case FileCall::Truncate:
+        return "truncate";
     case FileCall::Copy:
         return "copy";
     case FileCall::CopyRange:
@@ -193,6 +197,18 @@ int rmdir(const char* path)
     return through(FileCall::Unlink, path, [&] { return ::rmdir(path); });
 }
 
+int mkdir(const char* path, mode_t mode)
+{
+    return through(FileCall::MakeFolder, path, [&] { return ::mkdir(path, mode); });
+}
+
+int ftruncate(int fd, off_t length)
+{
+    // The file's path: a hook may tell file systems apart by it.
+    const std::string path = pathOfOpen(fd);
+    return through(FileCall::Truncate, path.c_str(), [&] { return ::ftruncate(fd, length); });
+}
+
 bool copyBegins(const char* path)
 {
     return through(FileCall::Copy, path, [] { return 0; }) == 0;
@@ -223,6 +239,15 @@ int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int
         return -1;
     }
     return ::fsetxattr(fd, name, value, size, flags);
+}
+
+int lsetxattr(const char* path, const char* name, const void* value, std::size_t size, int flags)
+{
+    if (const int error = asked(FileCall::Mark, path)) {
+        errno = error;
+        return -1;
+    }
+    return ::lsetxattr(path, name, value, size, flags);
 }
 
 ssize_t lgetxattr(const char* path, const char* name, void* value, std::size_t size)

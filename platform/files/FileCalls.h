@@ -24,6 +24,8 @@ enum class FileCall {
     RenameNoReplace, // renameat2 RENAME_NOREPLACE
     Link, // link, linkat
     Unlink, // unlink, unlinkat, rmdir
+    MakeFolder, // mkdir
+    Truncate, // an open file cut to a length (ftruncate)
     Copy, // the start of a copy of one open file into another
     CopyRange, // a stretch of one open file copied into another by the kernel (copy_file_range)
     FolderSync, // a folder's entries made to reach the disk
@@ -76,6 +78,8 @@ int linkAt(int fromFolder, const char* from, int toFolder, const char* to, int f
 int unlink(const char* path);
 int unlinkAt(int folder, const char* name, int flags);
 int rmdir(const char* path);
+int mkdir(const char* path, mode_t mode);
+int ftruncate(int fd, off_t length);
 // Tells the hook a copy begins; false, with errno set, when it fails there.
 bool copyBegins(const char* path);
 // copy_file_range(2) from the file open as in, at *inAt (its own position when null), into the
@@ -85,6 +89,8 @@ ssize_t copyRange(int in, off_t* inAt, int out, std::size_t size);
 int syncFolder(int fd, const char* path);
 int statvfs(const char* path, struct ::statvfs* st);
 int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
+// The mark put on the file at path itself, never on what a link there leads to.
+int lsetxattr(const char* path, const char* name, const void* value, std::size_t size, int flags);
 ssize_t lgetxattr(const char* path, const char* name, void* value, std::size_t size);
 ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size);
 int statx(int folder, const char* path, int flags, unsigned int mask, struct ::statx* st);

@@ -3,6 +3,7 @@
 #include "common/PosixFiles.h"
 #include "common/Translation.h"
 #include "platform/files/ByteCopy.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileMark.h"
 #include "platform/files/FolderEntries.h"
@@ -142,7 +143,8 @@ std::map<QString, Take> takesIn(const QString& folder)
     // The folder's names alone (a voice folder may hold thousands of sounds): only the hidden
     // names of a take's shape are looked at further, in the order of their names.
     QStringList names;
-    Fd dir { ::open(posix_files::nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    Fd dir { platform::files::calls::open(
+        posix_files::nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     if (dir.fd < 0)
         return takes;
     for (const std::string& entry : platform::files::namesIn(dir.fd))
@@ -178,11 +180,11 @@ QString storedMarkOf(const QString& key, const QString& anchor)
 // it gets that name.
 bool writeDownOn(const QString& anchor, const QString& stored)
 {
-    Fd fd { ::open(posix_files::nativePath(anchor).constData(),
+    Fd fd { platform::files::calls::open(posix_files::nativePath(anchor).constData(),
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     return fd.fd >= 0
         && platform::files::putMark(fd.fd, kRecoveredAs, posix_files::nativePath(stored).toStdString())
-        && ::fsync(fd.fd) == 0;
+        && platform::files::calls::fsync(fd.fd) == 0;
 }
 
 // A take put in place before: the file its first hidden file names, still carrying the take's
@@ -242,7 +244,7 @@ bool putIn(const QString& folder, const Take& take, const Member& anchor, const 
             return writePcmTake(sound->path, out.fd(), QString(), why);
         if (wma)
             return writeWmaTake(sound->path, QFile::decodeName(out.path().c_str()), QString(), why);
-        Fd in { ::open(posix_files::nativePath(sound->path).constData(),
+        Fd in { platform::files::calls::open(posix_files::nativePath(sound->path).constData(),
             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
         if (in.fd >= 0 && platform::files::copyAllBytes(in.fd, out.fd()))
             return true;
@@ -273,7 +275,7 @@ void Locks::letGo()
     // The lock file goes while it is still held: nobody finds it free and the take's files still
     // its program's in the moment between.
     for (const Held& held : fHeld) {
-        ::unlink(posix_files::nativePath(held.path).constData());
+        platform::files::calls::unlink(posix_files::nativePath(held.path).constData());
         ::close(held.fd);
     }
     fHeld.clear();
@@ -340,7 +342,9 @@ bool markAsMade(const QString& path)
     if (!isRegular(path))
         return false;
     const QByteArray mark = markNaming(FileIdentity::of(native.constData()));
-    return ::lsetxattr(native.constData(), kHiddenTakeMark, mark.constData(), mark.size(), 0) == 0;
+    return platform::files::calls::lsetxattr(
+               native.constData(), kHiddenTakeMark, mark.constData(), mark.size(), 0)
+        == 0;
 }
 
 QString storedMark(const QString& hiddenFile)
@@ -368,7 +372,7 @@ bool make(const QString& path, Locks& locks, int* opened)
     const bool lockHeld = locks.holds(lockPath);
     Fd lock;
     if (!lockHeld) {
-        Fd folder { ::open(posix_files::nativePath(QFileInfo(path).path()).constData(),
+        Fd folder { platform::files::calls::open(posix_files::nativePath(QFileInfo(path).path()).constData(),
             O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
         if (folder.fd < 0)
             return false;
@@ -379,11 +383,12 @@ bool make(const QString& path, Locks& locks, int* opened)
         markMade(lock.fd);
     }
     const QByteArray native = posix_files::nativePath(path);
-    Fd fd { ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
+    Fd fd { platform::files::calls::open(
+        native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
     if (fd.fd < 0) {
         const int error = errno;
         if (!lockHeld)
-            ::unlink(posix_files::nativePath(lockPath).constData());
+            platform::files::calls::unlink(posix_files::nativePath(lockPath).constData());
         errno = error;
         return false;
     }
@@ -439,7 +444,12 @@ Found recoverIn(const QString& folder)
                                        && wav.extension.compare(QLatin1String(".wav"), Qt::CaseInsensitive)
                                            == 0));
                        });
-                if (m.proven || twinOfOwn)
+                // A file made empty as its program ended before it could mark it (the conversion's
+                // new file) holds nothing: with the take's lock proven, it is the take's too.
+                qint64 size = -1;
+                const bool madeUnmarked
+                    = !m.proven && !m.lock && firstProven->lock && isRegular(m.path, &size) && size == 0;
+                if (m.proven || twinOfOwn || madeUnmarked)
                     own.push_back(m);
             }
             const Take ours { take.stem, own };
@@ -457,7 +467,7 @@ Found recoverIn(const QString& folder)
             // finds the take's own files as they were.
             std::stable_partition(own.begin(), own.end(), [](const Member& m) { return !m.lock; });
             for (const Member& m : own)
-                ::unlink(posix_files::nativePath(m.path).constData());
+                platform::files::calls::unlink(posix_files::nativePath(m.path).constData());
             posix_files::syncFolderOf(firstProven->path);
         }
     } catch (const std::exception& ex) {

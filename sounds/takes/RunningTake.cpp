@@ -845,9 +845,9 @@ void RunningTake::removeOwnFiles()
     for (const QString& own : std::as_const(fBeside)) {
         if (const IFileInfoPtr twin = getTranscriptionWavFile(FileInfo::create(own));
             twin && posix_files::isFile(twin->FullName()))
-            QFile::remove(twin->FullName());
+            platform::files::calls::unlink(posix_files::nativePath(twin->FullName()).constData());
         if (posix_files::isFile(own))
-            QFile::remove(own);
+            platform::files::calls::unlink(posix_files::nativePath(own).constData());
     }
     fBeside.clear();
     fBesideLocks.letGo();

@@ -1,6 +1,7 @@
 #include "sounds/takes/TakeLeftovers.h"
 
 #include "common/PosixFiles.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/FileMark.h"
 #include "platform/files/InProgressFile.h"
 
@@ -53,9 +54,8 @@ QStringList removeAbandoned(const QString& folder)
     QStringList removed;
     for (const std::filesystem::path& file :
         platform::files::abandonedIn(QFile::encodeName(folder).toStdString())) {
-        const QString path = QFile::decodeName(file.c_str());
-        if (QFile::remove(path))
-            removed << path;
+        if (platform::files::calls::unlink(file.c_str()) == 0)
+            removed << QFile::decodeName(file.c_str());
     }
     return removed;
 }
@@ -78,7 +78,7 @@ QStringList removeAbandonedReservations(const QString& folder)
         const QString path = it.next();
         if (it.fileInfo().size() != 0 || !isAbandonedReservation(path))
             continue;
-        if (::unlink(posix_files::nativePath(path).constData()) == 0) {
+        if (platform::files::calls::unlink(posix_files::nativePath(path).constData()) == 0) {
             qCInfo(lcSoundMgr) << "removed the empty reservation of a take that ended before it was stored:"
                                << path;
             removed << path;

@@ -1,5 +1,6 @@
 #include "sounds/takes/TakeLock.h"
 
+#include "platform/files/FileCalls.h"
 #include "platform/files/InProgressFile.h"
 
 #include <cerrno>
@@ -14,7 +15,7 @@ int hold(int dir, const char* name, bool fresh)
 {
     const int flags
         = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CREAT | (fresh ? O_EXCL : 0);
-    const int fd = ::openat(dir, name, flags, 0600);
+    const int fd = platform::files::calls::openAt(dir, name, flags, 0600);
     if (fd < 0)
         return -1;
     struct stat st { };

@@ -288,7 +288,7 @@ std::optional<Result> filledInPlace(
 
 bool copyInto(const QString& source, int out, QString* why)
 {
-    Fd in { ::open(posix_files::nativePath(source).constData(),
+    Fd in { platform::files::calls::open(posix_files::nativePath(source).constData(),
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     struct stat st { };
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -413,7 +413,7 @@ bool Published::isInPlace() const
         return identity.sameFileAs(now);
     // Where no birth time is kept, or the file was named as a copy of itself, the bytes say it: the
     // same size and digest.
-    Fd fd { ::open(posix_files::nativePath(path).constData(),
+    Fd fd { platform::files::calls::open(posix_files::nativePath(path).constData(),
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     struct stat st { };
     return fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size && size > 0
@@ -474,7 +474,7 @@ Prefix finishPrefix(const QString& whole, const QString& named, QString* why)
         return Prefix::Unread;
     };
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    Fd in { ::open(posix_files::nativePath(whole).constData(), O_RDONLY | flags) };
+    Fd in { platform::files::calls::open(posix_files::nativePath(whole).constData(), O_RDONLY | flags) };
     if (in.fd < 0)
         return unread(whole, errno);
     struct stat source { };
@@ -482,7 +482,7 @@ Prefix finishPrefix(const QString& whole, const QString& named, QString* why)
     {
         // Compared through a descriptor of its own, closed before the rest is written: a FAT driver
         // (fusefat) refuses a write through a descriptor that read the file to its end.
-        Fd out { ::open(posix_files::nativePath(named).constData(), O_RDONLY | flags) };
+        Fd out { platform::files::calls::open(posix_files::nativePath(named).constData(), O_RDONLY | flags) };
         if (out.fd < 0)
             return errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? Prefix::NotAPrefix
                                                                          : unread(named, errno);
@@ -539,7 +539,7 @@ Prefix finishPrefix(const QString& whole, const QString& named, QString* why)
 
 QByteArray contentDigest(const QString& path)
 {
-    Fd fd { ::open(posix_files::nativePath(path).constData(),
+    Fd fd { platform::files::calls::open(posix_files::nativePath(path).constData(),
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
     return fd.fd >= 0 ? digestOf(fd.fd) : QByteArray();
 }

@@ -88,7 +88,7 @@ int lockExclusively(int dir)
 // The folder, opened without following a link, when it is a folder of this user's.
 int openOwnFolder(const QString& folder)
 {
-    Fd dir { ::open(
+    Fd dir { platform::files::calls::open(
         posix_files::nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
     struct stat st { };
     if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0 || st.st_uid != ::geteuid())
@@ -101,7 +101,7 @@ int openOwnFolder(const QString& folder)
 // following a link.
 std::optional<TakeNote> readNote(int dir, const QString& folder)
 {
-    Fd file { ::openat(
+    Fd file { platform::files::calls::openAt(
         dir, kNoteName.toLatin1().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY) };
     struct stat st { };
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxNoteBytes)
@@ -124,7 +124,7 @@ std::optional<TakeNote> readNote(int dir, const QString& folder)
 // origin there.
 std::optional<QByteArray> readOrigin(int dir)
 {
-    Fd file { ::openat(
+    Fd file { platform::files::calls::openAt(
         dir, kOriginName.toLatin1().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY) };
     struct stat st { };
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxOriginBytes)
@@ -181,26 +181,50 @@ bool quietFor(int dir, std::chrono::seconds quiet)
 // The origin of a record made now, written and synced before the record is named.
 bool writeOrigin(int dir)
 {
-    Fd file { ::openat(dir, kOriginName.toLatin1().constData(),
+    Fd file { platform::files::calls::openAt(dir, kOriginName.toLatin1().constData(),
         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
     if (file.fd < 0)
         return false;
     const QByteArray line = TakeRecord::thisMachine() + '\n';
-    return ::write(file.fd, line.constData(), static_cast<size_t>(line.size())) == line.size()
-        && ::fsync(file.fd) == 0;
+    return platform::files::calls::write(file.fd, line.constData(), static_cast<size_t>(line.size()))
+        == line.size()
+        && platform::files::calls::fsync(file.fd) == 0;
 }
 
 // The room of the folder open as dir kept for its note; a record without it works all the same.
 void keepRoomForTheNote(int dir)
 {
-    Fd file { ::openat(dir, kRoomName.toLatin1().constData(),
+    Fd file { platform::files::calls::openAt(dir, kRoomName.toLatin1().constData(),
         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600) };
     if (file.fd < 0)
         return;
     // Written, not only allocated: a file system without allocation (FAT through FUSE) keeps it too.
     const QByteArray zeros(kRoomForTheNote, '\0');
     if (!posix_files::writeAll(file.fd, zeros.constData(), static_cast<size_t>(zeros.size())))
-        ::unlinkat(dir, kRoomName.toLatin1().constData(), 0);
+        platform::files::calls::unlinkAt(dir, kRoomName.toLatin1().constData(), 0);
+}
+
+// The folder at path with those above it that are missing, each made as QDir::mkpath makes it
+// (a folder already there, or made meanwhile by another process, will do).
+bool makePath(const QByteArray& path)
+{
+    const auto isFolder = [&] {
+        struct stat st { };
+        return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    if (platform::files::calls::mkdir(path.constData(), 0777) == 0 || errno == EISDIR)
+        return true;
+    if (errno == EEXIST || errno == EROFS)
+        return isFolder();
+    const qsizetype slash = path.lastIndexOf('/');
+    if (errno != ENOENT || slash < 1 || !makePath(path.left(slash)))
+        return false;
+    return platform::files::calls::mkdir(path.constData(), 0777) == 0 || (errno == EEXIST && isFolder());
+}
+
+bool makePath(const QString& path)
+{
+    return makePath(posix_files::nativePath(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
 }
 
 // Everything in the folder open as dir, never following a link: the take's files first, then its
@@ -229,7 +253,8 @@ bool removeInside(int dir)
             removed = removed && errno == ENOENT;
             continue;
         }
-        Fd sub { ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+        Fd sub { platform::files::calls::openAt(
+            dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
         const bool inside = sub.fd >= 0 && removeInside(sub.fd);
         removed = inside && platform::files::calls::unlinkAt(dir, name.c_str(), AT_REMOVEDIR) == 0 && removed;
     }
@@ -242,7 +267,8 @@ bool removeInside(int dir)
 void removeFolder(const QString& folder)
 {
     const QByteArray native = posix_files::nativePath(folder);
-    Fd dir { ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+    Fd dir { platform::files::calls::open(
+        native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
     if (dir.fd < 0)
         return;
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -320,7 +346,7 @@ int makeRecordIn(const QString& root, const TakeNote& note, QString& folder, QSt
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = uniqueName();
         const QString making = root + QStringLiteral("/.") + name;
-        if (::mkdir(posix_files::nativePath(making).constData(), 0700) != 0) {
+        if (platform::files::calls::mkdir(posix_files::nativePath(making).constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             return fail(errno);
@@ -424,13 +450,13 @@ std::unique_ptr<TakeRecord> TakeRecord::adopt(
         if (::fstatat(dir.fd, kNoteName.toLatin1().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
             && !S_ISREG(st.st_mode)) {
             if (S_ISDIR(st.st_mode)) {
-                Fd sub { ::openat(dir.fd, kNoteName.toLatin1().constData(),
+                Fd sub { platform::files::calls::openAt(dir.fd, kNoteName.toLatin1().constData(),
                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
                 if (sub.fd >= 0)
                     removeInside(sub.fd);
-                ::unlinkat(dir.fd, kNoteName.toLatin1().constData(), AT_REMOVEDIR);
+                platform::files::calls::unlinkAt(dir.fd, kNoteName.toLatin1().constData(), AT_REMOVEDIR);
             } else {
-                ::unlinkat(dir.fd, kNoteName.toLatin1().constData(), 0);
+                platform::files::calls::unlinkAt(dir.fd, kNoteName.toLatin1().constData(), 0);
             }
         }
     }
@@ -499,14 +525,14 @@ bool TakeRecord::makeJournalRoot(const QString& root)
         const QString parent = QFileInfo(path).absolutePath();
         if (::lstat(posix_files::nativePath(parent).constData(), &above) != 0 || !S_ISDIR(above.st_mode))
             return;
-        ::mkdir(posix_files::nativePath(path).constData(), mode);
+        platform::files::calls::mkdir(posix_files::nativePath(path).constData(), mode);
     };
     const QFileInfo info(root);
     if (info.dir().dirName() == QLatin1String("Tellora")) {
-        QDir().mkpath(QFileInfo(info.absolutePath()).absolutePath());
+        makePath(QFileInfo(info.absolutePath()).absolutePath());
         makeIn(info.absolutePath(), 0777);
     } else {
-        QDir().mkpath(info.absolutePath());
+        makePath(info.absolutePath());
     }
     makeIn(root, 0700);
     return isJournalRoot(root);
@@ -557,11 +583,13 @@ bool TakeRecord::holds(const IFileInfoPtr& file) const
     return file && QFileInfo(file->FullName()).absolutePath() == QFileInfo(fFolder).absoluteFilePath();
 }
 
-QStringList TakeRecord::soundFiles() const
+QStringList TakeRecord::soundFiles(int* unread) const
 {
     QStringList names;
-    Fd dir { ::open(
+    Fd dir { platform::files::calls::open(
         posix_files::nativePath(fFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+    if (unread)
+        *unread = dir.fd < 0 ? errno : 0;
     if (dir.fd < 0)
         return names;
     for (const std::string& entry : platform::files::namesIn(dir.fd)) {

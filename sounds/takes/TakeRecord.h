@@ -83,8 +83,9 @@ public:
     // The path of a file of the record, by its name.
     QString pathOf(const QString& name) const { return fFolder + u'/' + name; }
     // The names of the record's own files that may hold the take's sound: regular files (never
-    // a link) that are not empty, the note, the lock and the note's working copies left out.
-    QStringList soundFiles() const;
+    // a link) that are not empty, the note, the lock and the note's working copies left out. None
+    // where the folder cannot be read, with the error in unread (0 when it was read).
+    QStringList soundFiles(int* unread = nullptr) const;
 
     // The take is where it belongs: the folder goes with everything in it (first renamed out of
     // sight, so no other start adopts what is being removed).

@@ -183,7 +183,12 @@ std::vector<Source> sourcesOf(const TakeRecord& record)
 {
     const TakeNote& note = record.note();
     std::vector<Source> sources;
-    for (const QString& name : record.soundFiles()) {
+    // A record whose folder cannot be read is no record without sound: its take stays in it.
+    int unread = 0;
+    const QStringList names = record.soundFiles(&unread);
+    if (unread != 0)
+        throw std::system_error(unread, std::generic_category(), record.folder().toStdString());
+    for (const QString& name : names) {
         Source s { SourceKind::Unknown, name, record.pathOf(name), QFileInfo(record.pathOf(name)).size(),
             soundExtensionOf(record.pathOf(name)) };
         const bool copyCutShort = name.startsWith(u'.') && name.contains(QLatin1String(".copy-"));
@@ -283,7 +288,7 @@ QString stemFor(const TakeNote& note, const Source& source)
 
 bool copyBytes(const QString& source, int fd, QString* error)
 {
-    const int in = ::open(posix_files::nativePath(source).constData(),
+    const int in = platform::files::calls::open(posix_files::nativePath(source).constData(),
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     const bool copied = in >= 0 && platform::files::copyAllBytes(in, fd);
     const int failure = errno;
@@ -306,7 +311,7 @@ bool copyWmaWithTitle(
     } catch (const std::exception& ex) {
         qCWarning(lcSoundMgr) << "the take's title cannot be written into its copy:" << ex.what();
     }
-    if (::ftruncate(out.fd(), 0) != 0 || ::lseek(out.fd(), 0, SEEK_SET) != 0) {
+    if (platform::files::calls::ftruncate(out.fd(), 0) != 0 || ::lseek(out.fd(), 0, SEEK_SET) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -400,7 +405,7 @@ void removeWorking(const TakeNote& note, const TakePlaces& places)
         || !platform::files::isAbandoned(QFile::encodeName(path).toStdString()))
         return;
     qCInfo(lcSoundMgr) << "a working file of a take cut short goes:" << path;
-    ::unlink(posix_files::nativePath(path).constData());
+    platform::files::calls::unlink(posix_files::nativePath(path).constData());
 }
 
 // Where a file system keeps no links, a take's name is made empty and exclusively and then filled

@@ -12,26 +12,16 @@
 // tries. This test reads the take's sources and fails on a call of the system or of Qt that
 // changes or opens files (open, write, fsync, rename, link, unlink, mkdir, a folder's sync, the
 // room of a file system, marks; QFile's and QDir's removals, renames, copies and folders) made
-// anywhere but through the seam. The calls still made around it are listed below, file by file:
-// a new one fails, and one moved behind the seam must leave the list (it fails too, until the
-// list is shortened), so the list only shrinks.
+// anywhere but through the seam. A call still made around it would be listed below, file by
+// file; the list is empty, and a new call around the seam fails.
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Calls of the take's code still made around the seam, by file and call, with how many.
-const std::map<std::string, std::map<std::string, int>> kNotYetBehindTheSeam {
-    { "HiddenTakes.cpp", { { "::open", 5 }, { "::fsync", 1 }, { "::unlink", 3 }, { "::lsetxattr", 1 } } },
-    { "TakeLeftovers.cpp", { { "QFile::remove", 1 }, { "::unlink", 1 } } },
-    { "TakePublication.cpp", { { "::open", 5 } } },
-    { "TakeRecord.cpp",
-        { { "::open", 3 }, { "::openat", 6 }, { "::write", 1 }, { "::fsync", 1 }, { "::unlinkat", 3 },
-            { "::mkdir", 2 }, { "QDir().mkpath", 2 } } },
-    { "RunningTake.cpp", { { "QFile::remove", 2 } } },
-    { "TakeLock.cpp", { { "::openat", 1 } } },
-    { "TakeRecovery.cpp", { { "::open", 1 }, { "::ftruncate", 1 }, { "::unlink", 1 } } },
-};
+// Calls of the take's code still made around the seam, by file and call, with how many: none, and
+// none may come back.
+const std::map<std::string, std::map<std::string, int>> kNotYetBehindTheSeam {};
 
 // The calls a line makes around the seam.
 std::vector<std::string> bypassesIn(const std::string& line)
