@@ -99,10 +99,14 @@ int openOwnFolder(const QString& folder)
 // The note of the folder open as dir, read as outside input: only a regular file (a pipe or a
 // device would hold the reader up) of a bounded size, opened without waiting and without
 // following a link.
-std::optional<TakeNote> readNote(int dir, const QString& folder)
+// A note that is there but cannot be read now (an input/output error, a refusal) sets *error:
+// what it says is not known, which is not the same as a record without a note.
+std::optional<TakeNote> readNote(int dir, const QString& folder, int* error = nullptr)
 {
     Fd file { platform::files::calls::openAt(
         dir, kNoteName.toLatin1().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY) };
+    if (file.fd < 0 && error && errno != ENOENT && errno != ELOOP && errno != ENXIO && errno != ENODEV)
+        *error = errno;
     struct stat st { };
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxNoteBytes)
         return std::nullopt;
@@ -112,6 +116,10 @@ std::optional<TakeNote> readNote(int dir, const QString& folder)
         const ssize_t n = ::read(file.fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && error) {
+            *error = errno;
+            return std::nullopt;
+        }
         if (n <= 0)
             break;
         got += n;
@@ -439,8 +447,18 @@ std::unique_ptr<TakeRecord> TakeRecord::adopt(
         giveBackLock(dir.fd, lock);
         return nullptr;
     }
-    std::optional<TakeNote> note = readNote(dir.fd, folder);
+    int noteError = 0;
+    std::optional<TakeNote> note = readNote(dir.fd, folder, &noteError);
     const bool read = note.has_value();
+    if (!read && noteError != 0) {
+        // Which of its files is the take only the note says: nothing is guessed, the record waits.
+        qCWarning(lcSoundMgr) << "the note of the take in" << folder
+                              << "cannot be read now:" << std::strerror(noteError)
+                              << "; the take stays for the next start";
+        auto record = std::unique_ptr<TakeRecord>(new TakeRecord(folder, lock, TakeNote {}, false));
+        record->fNoteError = noteError;
+        return record;
+    }
     if (!read) {
         qCWarning(lcSoundMgr) << "the note of the take in" << folder
                               << "cannot be read; its files are recovered";

@@ -72,6 +72,9 @@ public:
     const TakeNote& note() const { return fNote; }
     // Whether the note could be read when the record was adopted.
     bool noteWasRead() const { return fNoteWasRead; }
+    // The error that kept a note that is there from being read (0: none); such a record is left
+    // as it is for a later start.
+    int noteError() const { return fNoteError; }
     // Writes the note anew (through a temporary file, synced, and a rename); false when that
     // failed, the old note then stands.
     bool update(const TakeNote& note);
@@ -104,6 +107,7 @@ private:
     int fLock = -1;
     TakeNote fNote;
     bool fNoteWasRead = true;
+    int fNoteError = 0;
 };
 
 } // namespace tellora

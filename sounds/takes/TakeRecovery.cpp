@@ -691,6 +691,12 @@ TakeRecovery::Outcome TakeRecovery::recover(
             record.finish();
             return {};
         }
+        if (record.noteError() != 0) {
+            Outcome outcome = left(record.folder() + QStringLiteral(": ")
+                + QString::fromLocal8Bit(std::strerror(record.noteError())));
+            outcome.awaits = Outcome::Awaits::NextStart;
+            return outcome;
+        }
         const NamedPrefix prefix = finishNamed(record, places);
         if (prefix.stays)
             return *prefix.stays;
