@@ -2,7 +2,7 @@
 # outside input. With TELLORA_FUZZ (clang only) the whole tree is compiled with the fuzzer's
 # coverage, AddressSanitizer and the undefined-behaviour checks, and each target links libFuzzer's
 # main, which mutates inputs for as long as it is told (scripts/fuzz.sh). Without it each target
-# links fuzz/ReplayMain.cpp instead, which feeds the target's saved inputs through the same entry
+# links fuzz/ReplayMain.cpp (the library tellora_fuzz_replay) instead, which feeds the target's saved inputs through the same entry
 # point once: an ordinary ctest case, which the sanitizer pass of CI runs as well.
 #
 # Included before the folders, so that the flags reach every library.
@@ -46,7 +46,8 @@ function(tellora_fuzz_target name)
   if(TELLORA_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    # main, from a static library: the program's own entry point resolves what it calls.
+    target_link_libraries(${name} PRIVATE tellora_fuzz_replay)
   endif()
 
   set(inputs "")

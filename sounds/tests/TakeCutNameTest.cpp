@@ -1,6 +1,7 @@
 #include "sounds/tests/TakeSurvivalFixture.h"
 
 #include "sounds/tests/TakeRecordFixtures.h"
+#include "testing/CaseShards.h"
 
 #include <QProcess>
 
@@ -116,9 +117,17 @@ protected:
 // At Stop: the take's name is made on the stick and filled from the take's file in its record;
 // the stick fails (or the program is killed) after 256 or 512 KiB. The take stays in its record
 // with the note of the file it was becoming, and the next start finishes the name from there.
+// Each cut records in real time for half a minute or more: the cuts run side by side in shards.
 TEST_F(TakeCutName, ATakeWhoseNameIsCutAtStopIsFinishedUnderItByTheNextStart)
 {
-    for (const Cut& cut : kCuts) {
+    if (testing_support::CaseShards::own() < 0) {
+        testing_support::CaseShards::runTheCurrentCase();
+        return;
+    }
+    for (int n = 0; n < static_cast<int>(std::size(kCuts)); ++n) {
+        if (!testing_support::CaseShards::runs(n))
+            continue;
+        const Cut& cut = kCuts[n];
         SCOPED_TRACE(cut.what);
         // A take stored as a WAV (MS ADPCM, about 11 KB a second) a few seconds longer than what
         // its name takes before the cut.

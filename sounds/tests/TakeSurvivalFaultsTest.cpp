@@ -2,6 +2,7 @@
 
 #include "platform/files/HandedFiles.h"
 #include "sounds/takes/TakeRecord.h"
+#include "testing/CaseShards.h"
 
 #include <mutex>
 #include <string>
@@ -184,8 +185,16 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         { "unprotected MP3, an older copy", rmWav, tafMp3, false, Fate::OlderCopy, "message.mp3", true },
         { "unprotected WMA, a pipe", rmWma, tafWma, false, Fate::Pipe, "message.wma", true },
     };
+    // Each row records a take or two in real time: the rows run side by side in shards.
+    if (testing_support::CaseShards::own() < 0) {
+        testing_support::CaseShards::runTheCurrentCase();
+        return;
+    }
     const std::string older = olderCopyBytes();
-    for (const Case& c : cases) {
+    for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
+        if (!testing_support::CaseShards::runs(n))
+            continue;
+        const Case& c = cases[n];
         SCOPED_TRACE(c.what);
         dir = testing_support::TestEnvironment::makeScratchDir("replaced-at-making");
         const QString voice = QString::fromStdString(dir.string());
@@ -285,7 +294,19 @@ TEST_F(TakeSurvival, ATakeWhoseFileSystemFillsWhileItRecordsEndsWithWhatItHolds)
     };
     constexpr double kBeforeTheFill = 1.5;
     constexpr double kMicrophone = 30.0;
-    for (const Case& c : cases) {
+    // Each row records in real time until its take ends: the rows run side by side in shards.
+    if (testing_support::CaseShards::own() < 0) {
+        const testing_support::SmallTmpfs mountable(
+            testing_support::TestEnvironment::makeScratchDir("journal-fills") / "mountable", 64);
+        if (!mountable.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here: " << mountable.why();
+        testing_support::CaseShards::runTheCurrentCase();
+        return;
+    }
+    for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
+        if (!testing_support::CaseShards::runs(n))
+            continue;
+        const Case& c = cases[n];
         SCOPED_TRACE(c.what);
         testing_support::SmallTmpfs journal(TakeJournal::takesFolder().toStdString(), 512 * 1024);
         if (!journal.mounted())

@@ -46,16 +46,17 @@ inline std::string profileUrl(const std::filesystem::path& folder)
 
 } // namespace detail
 
-// The LibreOffice profile of this test program, made by its first run of LibreOffice (a conversion
-// of a line of text, so that every first-start step is done) and shared by all its cases, which
-// each run in a process of their own: a fresh profile's first start costs more than the conversion
-// a test wants. Cases that start together wait for the one that makes it. Empty, with a failure
-// added, when it cannot be made.
+// The LibreOffice profile of the build's tests, made by the first run of LibreOffice of any of
+// them (a conversion of a line of text, so that every first-start step is done) and shared by all
+// their cases, of every program, which each run in a process of their own: a fresh profile's first
+// start costs more than the conversion a test wants, most of a minute with every core busy. Cases
+// that start together wait for the one that makes it. Empty, with a failure added, when it cannot
+// be made.
 inline std::filesystem::path preparedProfile()
 {
     namespace fs = std::filesystem;
     const fs::path profiles = fs::path(TELLORA_SCREENSHOT_DIR).parent_path() / "lo-profiles";
-    const fs::path profile = profiles / program_invocation_short_name;
+    const fs::path profile = profiles / "prepared";
     std::error_code error;
     fs::create_directories(profiles, error);
     const int lock = ::open((profile.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
