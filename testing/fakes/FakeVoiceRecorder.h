@@ -150,7 +150,18 @@ private:
         GUID skinId {};
         bool isPrivate = false;
     };
-    class CallScope;
+    // Ends a call of the component's (leave()) on every way out of it.
+    class CallScope {
+    public:
+        explicit CallScope(FakeVoiceRecorder& owner)
+            : fOwner(owner)
+        {
+        }
+        ~CallScope() { fOwner.leave(); }
+
+    private:
+        FakeVoiceRecorder& fOwner;
+    };
 
     // Logs the call, waits when it is held, and answers the scripted result (fallback when none
     // is scripted).
