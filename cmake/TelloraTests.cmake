@@ -184,25 +184,6 @@ function(tellora_add_test name)
   if(T_LONG)
     set(whole_timeout 1500)
   endif()
-  # ctest starts the tests of a parallel run in the order of their cost, the highest first, and
-  # learns each test's cost from the runs of its build folder; a fresh folder (CI's) has none and
-  # would start them in the order they were declared, so that a long program met last could run
-  # alone at the end while the other cores wait. The long ones are therefore marked: the programs
-  # of minutes (LONG) and of LibreOffice conversions (lo), and the tests of the virtual screen's
-  # browser engine (web), which wait for one another on the screen's lock; a whole run costs more
-  # than any of its cases.
-  set(case_cost 0)
-  set(whole_cost 10)
-  if(T_LONG)
-    set(case_cost 100)
-    set(whole_cost 1000)
-  elseif("lo" IN_LIST T_LABELS OR "web" IN_LIST T_LABELS)
-    set(case_cost 30)
-    set(whole_cost 300)
-  endif()
-  if(case_cost)
-    string(APPEND properties " COST ${case_cost}")
-  endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(CONFIGURE OUTPUT ${file} @ONLY CONTENT "if(${name}_TESTS)
   set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})
@@ -220,7 +201,7 @@ endif()
   endif()
   add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES TIMEOUT ${whole_timeout} ENVIRONMENT "QT_QPA_PLATFORM=${platform}"
-    LABELS "whole;${T_LABELS}" COST ${whole_cost})
+    LABELS "whole;${T_LABELS}")
   if(lock)
     set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK ${lock})
   endif()
