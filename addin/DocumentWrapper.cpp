@@ -37,7 +37,7 @@ DocumentWrapper::DocumentWrapper(WordFactory* factory)
     : fFactory(factory)
 {
     const auto store = fFactory->wordStore();
-    IWordDocument* document = store->activeDocument();
+    const ComPtr<IWordDocument> document = store->activeDocument();
     IOfficeApplication* application = store->application();
     ComPtr<IWordSelection> selection;
     ComPtr<IWordRange> range;
@@ -46,7 +46,7 @@ DocumentWrapper::DocumentWrapper(WordFactory* factory)
         return;
     std::unique_ptr<CommentWrapper> wrapper;
     try {
-        wrapper = CommentWrapper::findComment(document, range.get(), skipNone, fFactory);
+        wrapper = CommentWrapper::findComment(document.get(), range.get(), skipNone, fFactory);
     } catch (const std::exception& error) {
         // The window opens all the same: the user can record elsewhere, and knows why this comment
         // does not play.
@@ -115,7 +115,7 @@ void DocumentWrapper::deleteSelected()
         return;
     SoundMgr& manager = SoundMgr::getInstance();
     if (const ISoundTrackPtr sound = manager.Sound()) {
-        CommentWrapper::deleteSound(fFactory->wordStore()->activeDocument(), sound);
+        CommentWrapper::deleteSound(fFactory->wordStore()->activeDocument().get(), sound);
         manager.setSound(nullptr);
     }
 }
@@ -132,7 +132,7 @@ bool DocumentWrapper::previous()
 
 bool DocumentWrapper::step(bool forward)
 {
-    IWordDocument* document = fFactory->wordStore()->activeDocument();
+    const ComPtr<IWordDocument> document = fFactory->wordStore()->activeDocument();
     if (!document)
         return false;
     const ComPtr<IWordSelection> selection = mainTextSelection(forward
@@ -147,8 +147,8 @@ bool DocumentWrapper::step(bool forward)
     LONG start = 0;
     range->get_Start(&start);
     range->put_Start(forward ? start + 1 : start - 1);
-    const auto wrapper
-        = CommentWrapper::findComment(document, range.get(), forward ? skipForward : skipBackward, fFactory);
+    const auto wrapper = CommentWrapper::findComment(
+        document.get(), range.get(), forward ? skipForward : skipBackward, fFactory);
     if (!wrapper || !wrapper->Sound()) {
         documentWrapperLog()->debug(QStringLiteral("did not find any next comment"));
         return false;

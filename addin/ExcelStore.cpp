@@ -25,22 +25,22 @@ ExcelStore::ExcelStore(ApplicationSource application)
 {
 }
 
-IExcelApplication* ExcelStore::excel() const
+ComPtr<IExcelApplication> ExcelStore::excel() const
 {
     IOfficeApplication* application = nullptr;
     if (fApplication)
         application = fApplication();
     else if (TAddInModule* module = TAddInModule::currentAddInModule())
         application = module->hostApplication();
-    fExcel = nullptr;
+    ComPtr<IExcelApplication> excel;
     if (application)
-        application->QueryInterface(IExcelApplication::iid, reinterpret_cast<void**>(fExcel.put()));
-    return fExcel.get();
+        application->QueryInterface(IExcelApplication::iid, reinterpret_cast<void**>(excel.put()));
+    return excel;
 }
 
 ComPtr<IExcelRange> ExcelStore::usableCell() const
 {
-    IExcelApplication* application = excel();
+    const ComPtr<IExcelApplication> application = excel();
     if (!application)
         return nullptr;
     ComPtr<IExcelWindow> window;

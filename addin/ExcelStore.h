@@ -40,14 +40,13 @@ public:
     QStringList takeSavedTakes();
 
     // The spreadsheet's object model; null when the host is no spreadsheet program.
-    IExcelApplication* excel() const;
+    platform::com::ComPtr<IExcelApplication> excel() const;
     // The active cell when the program shows a worksheet (not a chart); null otherwise. Throws
     // when the object model fails.
     platform::com::ComPtr<IExcelRange> usableCell() const;
 
 private:
     ApplicationSource fApplication;
-    mutable platform::com::ComPtr<IExcelApplication> fExcel;
     std::map<std::weak_ptr<ISoundTrack>, platform::com::ComPtr<IExcelRange>, std::owner_less<>> fStartCells;
     struct StoredNote {
         QString file;

@@ -32,16 +32,16 @@ IOfficeApplication* WordStore::application() const
     return module ? module->hostApplication() : nullptr;
 }
 
-IWordDocument* WordStore::activeDocument() const
+ComPtr<IWordDocument> WordStore::activeDocument() const
 {
-    fDocument = nullptr;
+    ComPtr<IWordDocument> document;
     IOfficeApplication* app = application();
     LONG count = 0;
     if (!app || FAILED(app->get_DocumentCount(&count)) || count < 1)
         return nullptr;
-    if (FAILED(app->get_ActiveDocument(fDocument.put())))
-        fDocument = nullptr;
-    return fDocument.get();
+    if (FAILED(app->get_ActiveDocument(document.put())))
+        return nullptr;
+    return document;
 }
 
 void WordStore::rememberStartRange(const ISoundTrackPtr& sound, int start, int end)
@@ -55,7 +55,7 @@ ComPtr<IWordRange> WordStore::rangeForComment(const ISoundTrackPtr& sound)
     ComPtr<IWordRange> range;
     const auto remembered = fStartRanges.constFind(guidToText(sound->getId()));
     if (remembered != fStartRanges.cend()) {
-        if (IWordDocument* document = activeDocument();
+        if (const ComPtr<IWordDocument> document = activeDocument();
             document && SUCCEEDED(document->get_Content(range.put()))) {
             range->put_Start(remembered->first);
             range->put_End(remembered->second);
@@ -75,11 +75,11 @@ void WordStore::save(const ISoundTrackPtr& sound)
     if (!sound)
         throw Exception(QStringLiteral("invalid Murmex temporary file: null"));
     try {
-        IWordDocument* document = activeDocument();
-        if (!ProtectedDocument::takesComments(document))
+        const ComPtr<IWordDocument> document = activeDocument();
+        if (!ProtectedDocument::takesComments(document.get()))
             throw Exception(ProtectedDocument::documentRefusedTakeText());
         const ComPtr<IWordRange> range = rangeForComment(sound);
-        CommentWrapper().saveSound(document, range.get(), sound, fLinkSound);
+        CommentWrapper().saveSound(document.get(), range.get(), sound, fLinkSound);
         fStartRanges.remove(guidToText(sound->getId()));
         if (const IFileInfoPtr file = sound->getClassification())
             fStoredTakes.insert(guidToText(sound->getId()), file->FullName());
@@ -98,24 +98,24 @@ void WordStore::saveHeader(const ISoundTrackPtr& sound, bool dontUpdate)
     SoundStore::saveHeader(sound, dontUpdate);
     if (dontUpdate)
         return;
-    IWordDocument* document = activeDocument();
+    const ComPtr<IWordDocument> document = activeDocument();
     if (!document)
         return;
-    if (!ProtectedDocument::takesComments(document)) {
-        if (CommentWrapper::holdsSound(document, sound->getId()))
+    if (!ProtectedDocument::takesComments(document.get())) {
+        if (CommentWrapper::holdsSound(document.get(), sound->getId()))
             UserDialogs::instance()->showMessage(
                 MessageKind::Error, ProtectedDocument::documentRefusedTitleText());
         return;
     }
-    CommentWrapper::updateComment(document, sound, nullptr, fLinkSound);
+    CommentWrapper::updateComment(document.get(), sound, nullptr, fLinkSound);
 }
 
 QStringList WordStore::takeSavedTakes()
 {
     QStringList saved;
-    IWordDocument* document = activeDocument();
+    const ComPtr<IWordDocument> document = activeDocument();
     for (auto take = fStoredTakes.begin(); document && take != fStoredTakes.end();) {
-        if (CommentWrapper::holdsSound(document, parseGuidText(take.key()))) {
+        if (CommentWrapper::holdsSound(document.get(), parseGuidText(take.key()))) {
             saved << take.value();
             take = fStoredTakes.erase(take);
         } else {

@@ -44,7 +44,8 @@ public:
     QStringList takeSavedTakes();
 
     // The active document, none when the program has no document open or its object model fails.
-    IWordDocument* activeDocument() const;
+    // The caller holds it: the object model may hand out a new object on each asking.
+    platform::com::ComPtr<IWordDocument> activeDocument() const;
     IOfficeApplication* application() const;
 
 private:
@@ -54,7 +55,6 @@ private:
     bool fLinkSound = false;
     QHash<QString, std::pair<int, int>> fStartRanges; // by the sound's identifier
     QHash<QString, QString> fStoredTakes; // the take's file, by the sound's identifier
-    mutable platform::com::ComPtr<IWordDocument> fDocument;
 };
 
 // Word sounds over a WordStore; each new sound without identifier gets a fresh one, the key that

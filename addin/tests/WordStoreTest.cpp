@@ -199,7 +199,7 @@ TEST_F(WordStoreTest, titlesAndADeleteLeaveNoPartBehind)
             EXPECT_EQ(office_testing::entryOf(path, name), office_testing::entryOf(original, name)) << name;
         }
 
-    ASSERT_TRUE(CommentWrapper::deleteSound(factory.wordStore()->activeDocument(), sound));
+    ASSERT_TRUE(CommentWrapper::deleteSound(factory.wordStore()->activeDocument().get(), sound));
     document->save();
     EXPECT_EQ(office_testing::entriesOf(path), before);
     for (const std::string& name : before) {
