@@ -5,7 +5,6 @@
 #include "common/Translation.h"
 #include "sounds/IHeaderEditor.h"
 #include "sounds/IPlayer.h"
-#include "sounds/ISoundStore.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
 #include "sounds/SoundMgrPlayingPhase.h"
@@ -31,41 +30,38 @@ void SoundMgrIdle::activated(SoundMgrState* previous)
     std::unique_ptr<RunningTake> take = std::move(m.fRunningTake);
     const bool tellEmptyTake = std::exchange(m.fTellEmptyTake, false);
     if (previous == SoundMgrStoppingrecord::instance()) {
-        if (const ISoundTrackPtr sound = m.fSound) {
-            if (sound->isEmpty()) {
-                // What the take made goes; a file that was there before is the user's.
-                if (take)
-                    take->discard(sound);
-                m.fRecordingAborted = true;
-                m.OnSoundModified(sound, smRecordingAborted);
-                // Whoever pressed Stop hears why no recording came of it.
-                if (m.fTakeFullDisk)
-                    ErrorHandler::instance().error(TakeOutcome::fullBeforeAnySound(*m.fTakeFullDisk));
-                else if (m.fTakeFailed)
-                    ErrorHandler::instance().error(TakeOutcome::failedBeforeAnySound(*m.fTakeFailed));
-                else if (tellEmptyTake)
-                    ErrorHandler::instance().info(
-                        translate("Nothing was recorded: the recording was stopped before it took in "
-                                  "any sound, so no file was made."));
-            } else if (!m.fTakeLeftForNextStart) {
-                qCDebug(lcSoundMgr) << "request saving sound";
-                try {
-                    if (const ISoundStorePtr store = sound->getStore())
-                        store->save(sound);
-                } catch (const std::exception& ex) {
-                    m.OnSoundError(atRecord, ex);
-                }
-                if (take)
-                    take->stored(sound);
+        const ISoundTrackPtr sound = m.fSound;
+        // The take settles its own end: it stores what it holds, or leaves nothing.
+        RunningTake::Settled settled;
+        if (take)
+            settled = take->settle(sound, RunningTake::Ended::Stopped);
+        else
+            settled.nothingRecorded = sound && sound->isEmpty();
+        if (settled.nothingRecorded) {
+            m.fRecordingAborted = true;
+            m.OnSoundModified(sound, smRecordingAborted);
+            // Whoever pressed Stop hears why no recording came of it.
+            if (m.fTakeFullDisk)
+                ErrorHandler::instance().error(TakeOutcome::fullBeforeAnySound(*m.fTakeFullDisk));
+            else if (m.fTakeFailed)
+                ErrorHandler::instance().error(TakeOutcome::failedBeforeAnySound(*m.fTakeFailed));
+            else if (tellEmptyTake)
+                ErrorHandler::instance().info(
+                    translate("Nothing was recorded: the recording was stopped before it took in "
+                              "any sound, so no file was made."));
+        }
+        if (settled.refused) {
+            try {
+                std::rethrow_exception(settled.refused);
+            } catch (const std::exception& ex) {
+                m.OnSoundError(atRecord, ex);
             }
-        } else if (take) {
-            take->discard(nullptr);
         }
         if (m.fRecordingOptions)
             m.fRecordingOptions->update();
     } else if (take && previous == SoundMgrInitializingRecord::instance()) {
         // The preparation failed: nothing was recorded.
-        take->discard(m.fSound);
+        take->settle(m.fSound, RunningTake::Ended::NeverStarted);
     }
     // A take that ended any other way (forced to Idle) keeps its record for the next start.
     take.reset();

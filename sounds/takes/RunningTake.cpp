@@ -45,7 +45,10 @@
 
 namespace tellora {
 
+using running_take::deleteWorkingWav;
 using running_take::hasSound;
+using running_take::isInPrivateWorkingFolder;
+using running_take::livesInDocument;
 using running_take::stemOf;
 
 Q_DECLARE_LOGGING_CATEGORY(lcSoundMgr)
@@ -55,36 +58,6 @@ namespace {
 QString pathOf(const IFileInfoPtr& file)
 {
     return file ? file->FullName() : QString();
-}
-
-// A working WAV and its unprocessed companion.
-void deleteWorkingWav(const IFileInfoPtr& wav)
-{
-    if (!wav)
-        return;
-    if (const IFileInfoPtr companion = getTranscriptionWavFile(wav); companion && companion->Exists())
-        companion->deleteFile();
-    if (wav->Exists())
-        wav->deleteFile();
-}
-
-bool isInPrivateWorkingFolder(const IFileInfoPtr& file)
-{
-    if (!file)
-        return false;
-    try {
-        const QString root = SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName();
-        return QFileInfo(file->FullName()).absoluteFilePath().startsWith(root + u'/');
-    } catch (...) {
-        return false;
-    }
-}
-
-// A take stored into a working file of ours lives only in the document (the mail, the sheet) the
-// office add-in put it into.
-bool livesInDocument(const IFileInfoPtr& stored)
-{
-    return stored && isAddInVariant() && isInPrivateWorkingFolder(stored);
 }
 
 // Told once per process: a program whose journal cannot protect takes says so at the first take,
@@ -143,6 +116,34 @@ QString stemOf(const QString& name)
 {
     const QString extension = QFileInfo(name).suffix();
     return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
+}
+
+// A working WAV and its unprocessed companion.
+void deleteWorkingWav(const IFileInfoPtr& wav)
+{
+    if (!wav)
+        return;
+    if (const IFileInfoPtr companion = getTranscriptionWavFile(wav); companion && companion->Exists())
+        companion->deleteFile();
+    if (wav->Exists())
+        wav->deleteFile();
+}
+
+bool isInPrivateWorkingFolder(const IFileInfoPtr& file)
+{
+    if (!file)
+        return false;
+    try {
+        const QString root = SystemInfo::getWorkingDir(QStringLiteral("Tellora"))->FullName();
+        return QFileInfo(file->FullName()).absoluteFilePath().startsWith(root + u'/');
+    } catch (...) {
+        return false;
+    }
+}
+
+bool livesInDocument(const IFileInfoPtr& stored)
+{
+    return stored && isAddInVariant() && isInPrivateWorkingFolder(stored);
 }
 
 } // namespace running_take
@@ -744,80 +745,6 @@ QString RunningTake::twinHoldingTake() const
         }
     }
     return best;
-}
-
-void RunningTake::discard(const ISoundTrackPtr& sound)
-{
-    fCapture.release();
-    if (sound && !fAppend) {
-        if (const IFileInfoPtr working = sound->getOriginal(); working && inPlace(working))
-            sound->setOriginal(nullptr);
-    }
-    if (fCompressed && !fRecord && fCompressed->Exists() && inPlace(fCompressed))
-        fCompressed->deleteFile();
-    // A continued sound keeps the working WAV it had; its copy goes with the record.
-    giveBackWorkingWav(sound);
-    removeOwnFiles();
-    if (fRecord)
-        fRecord->finish();
-    fRecord.reset();
-    // A sound that never was has the name it was to be stored under, which names nothing.
-    if (sound && fDestination)
-        sound->setClassification(fDestination);
-}
-
-void RunningTake::stored(const ISoundTrackPtr& sound)
-{
-    fCapture.release();
-    // The working WAV a continued take began from is what the stored file now holds in part.
-    if (fContinued)
-        deleteWorkingWav(std::exchange(fContinued, nullptr));
-    const IFileInfoPtr storedFile = sound ? sound->getClassification() : nullptr;
-    if (fRecord && livesInDocument(storedFile)) {
-        // Inside an office program the take now lives in a document that may never be saved: the
-        // record keeps a copy of its own until the document is saved or closed.
-        TakeNote n = fRecord->note();
-        n.state = TakeNote::State::InUnsavedDocument;
-        QString kept;
-        if (hasSound(storedFile)) {
-            QString error;
-            try {
-                const IFileInfoPtr copy
-                    = fRecord->newWorkingFile(stemOf(storedFile->Name()), storedFile->Extension());
-                if (posix_files::copyFile(storedFile->FullName(), copy->FullName(), true, &error)) {
-                    kept = copy->Name();
-                    n.keptIdentity = fileIdentityOf(copy->FullName());
-                } else {
-                    copy->deleteFile();
-                }
-            } catch (const std::exception& ex) {
-                error = QString::fromLocal8Bit(ex.what());
-            }
-            if (kept.isEmpty())
-                qCWarning(lcSoundMgr) << "the record of the document's take keeps what it recorded:" << error;
-        }
-        const IFileInfoPtr working = sound ? sound->getOriginal() : nullptr;
-        if (kept.isEmpty() && working && fRecord->holds(working))
-            kept = working->Name();
-        else if (working)
-            deleteWorkingWav(working);
-        if (sound)
-            sound->setOriginal(nullptr);
-        n.kept = kept;
-        n.capture.clear();
-        if (!fRecord->update(n))
-            qCWarning(lcSoundMgr) << "the note of the document's take stays as it was; its files are kept";
-        TakeJournal::holdTakeInDocument(std::move(fRecord));
-        return;
-    }
-    if (sound) {
-        deleteWorkingWav(sound->getOriginal());
-        sound->setOriginal(nullptr);
-    }
-    removeOwnFiles();
-    if (fRecord)
-        fRecord->finish();
-    fRecord.reset();
 }
 
 QString RunningTake::diskFolder() const

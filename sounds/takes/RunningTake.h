@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,12 +82,27 @@ public:
     // next start. The held file is let go only then (stored, or the take waits): until then it is
     // what the take's audio is read from. Answers where the take is and what the user reads of it.
     TakeOutcome finish(const ISoundTrackPtr& sound, const TakeOutcome::Cause& cause);
-    // The take ended without sound, or its preparation failed: what the take made goes, and the
-    // sound forgets its working WAV.
-    void discard(const ISoundTrackPtr& sound);
-    // The take is stored and its store has saved it: its record and working files go (inside an
-    // office program the record keeps a copy for as long as the document may not be saved).
-    void stored(const ISoundTrackPtr& sound);
+
+    // How the take's run ended, as the sound manager saw it on its way back to Idle: after Stop
+    // (the take finished, or it held no sound), or before it began (its preparation failed).
+    enum class Ended { Stopped, NeverStarted };
+    // What the sound manager tells once the take is settled.
+    struct Settled {
+        // The take held no sound: nothing of it was kept.
+        bool nothingRecorded = false;
+        // The store refused the take (a document that takes no comment, a mail closed meanwhile):
+        // what it threw, told as the take's error. Where the take then waits for the next start,
+        // the words say so.
+        std::exception_ptr refused;
+    };
+    // The manager is idle again after the take: its last steps, in their order. A take that never
+    // began or holds no sound leaves nothing: what it made goes, and the sound forgets its working
+    // WAV. A finished take is handed to its store (inside an office program the store takes it
+    // into the document or mail), and then its record and working files go; inside an office
+    // program the record keeps a copy for as long as the document may not be saved. A take its
+    // store refused and left in the office program's working folder, which goes when the program
+    // ends, is in nothing the user keeps: its record keeps it for the next start.
+    Settled settle(const ISoundTrackPtr& sound, Ended how);
 
     // A continued take that records on in its record: the sound's working WAV, which the
     // recorder's preparation copies into the take's file (its target) before the take goes on
@@ -104,6 +120,20 @@ public:
     QString placeFolder() const;
 
 private:
+    // The take ended without sound, or its preparation failed: what the take made goes, and the
+    // sound forgets its working WAV.
+    void discard(const ISoundTrackPtr& sound);
+    // The take is stored and its store has saved it: its record and working files go (inside an
+    // office program the record keeps a copy for as long as the document may not be saved).
+    void stored(const ISoundTrackPtr& sound);
+    // Its store refused the take and left it where only the office program's working folder holds
+    // it: the record keeps a copy and waits for the next start. What the user is told instead of
+    // refusal (which says why), with where the take waits.
+    std::exception_ptr keepRefused(const ISoundTrackPtr& sound, const std::exception& refusal);
+    // Inside an office program: the take's stored file copied into its record (else the working
+    // WAV the record holds), named in the note as the take's kept file, and the sound's working
+    // WAV let go. The name of the kept file in the record; empty when none could be kept.
+    QString keepInRecord(const ISoundTrackPtr& sound, const IFileInfoPtr& storedFile, TakeNote& n);
     // WAV mode: the file the take's conversion into its format writes, in the take's place; beside
     // the name the take is stored under when placeIsFull.
     IFileInfoPtr conversionTarget(const ISoundTrackPtr& sound, bool placeIsFull);

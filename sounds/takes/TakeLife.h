@@ -63,8 +63,10 @@ namespace tellora {
 //    own working file) is replaced, and only while it is still the file that was there at Record.
 //    The note says which file the take becomes before it gets the name, and the file carries the
 //    record's mark (where its file system keeps none, the note holds the digest of its bytes):
-//    outside the voice folders only the file itself proves that it is the take. Then the record
-//    goes.
+//    outside the voice folders only the file itself proves that it is the take. Then, once the
+//    sound manager is idle (RunningTake::settle), the take's store takes it (the office add-in's
+//    document or mail) and the record goes; a take its store refused, left only in the office
+//    program's working folder, waits in its record for the next start.
 // 5. Endings (TakeOutcome). A take that holds nothing leaves nothing. A take whose disk fills ends
 //    with what it holds (the WMA writer finishes its file in room it kept for that) and is stored.
 //    A take whose stored file cannot be made (the conversion failed) is stored as PCM beside it. A
