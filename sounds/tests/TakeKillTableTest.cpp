@@ -7,6 +7,7 @@
 #include "testing/ReadOnlyFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <map>
@@ -204,6 +205,18 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
             calls[line.section(u' ', 1, 1).toInt()] = line.section(u' ', 2, 2);
     }
     ASSERT_GT(steps, 0) << counted.join(u'|').toStdString();
+    // The road runs as it is named: its take is stored in its format. Where the MP3 encoder is
+    // missing, an MP3 road's conversion fails and the take is kept as the PCM it recorded, which
+    // is another road with other steps: its rows would stand in for this road's.
+    if (GetParam().kind != KillRoad::Kind::Continued) {
+        QString stored;
+        for (const QString& line : counted)
+            if (line.startsWith(QLatin1String("stored ")))
+                stored = line.mid(7);
+        ASSERT_EQ(
+            QFileInfo(stored).suffix().toStdString(), GetParam().mode == rmWma ? "wma" : GetParam().format)
+            << counted.join(u'|').toStdString();
+    }
     if (testing_support::CaseShards::own() < 0) {
         testing_support::CaseShards::runTheCurrentCase();
         return;
