@@ -671,6 +671,48 @@ TEST(HiddenTakesTest, ATakeOnADiskWithoutMarksIsToldByTheFileThatHoldsIt)
     EXPECT_TRUE(QFileInfo::exists(stale) && QFileInfo::exists(whole)) << "nothing unproven is touched";
 }
 
+// A WMA take whose record was removed while it ran, and which could not get another, copies its
+// finished WMA hidden beside its name under a key of its own (".message.take-<hex>.wma", with its
+// lock file), as a take without a record does. Its program killed before the take had its name
+// leaves that file and its lock: the next start puts the take in, once, and its hidden files go.
+TEST(HiddenTakesTest, AWmaCopiedBesideItsNameByAProgramThatEndedIsPutInOnce)
+{
+    const QString folder = QFileInfo(scratch("hidden-wma")).canonicalFilePath();
+    const QString probe = folder + QStringLiteral("/probe");
+    touch(probe);
+    if (::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes: nothing proves a hidden take";
+    QFile::remove(probe);
+    const take_fixtures::Bytes wma = take_fixtures::finishedWma(1.0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The take's end makes the copy and fills it; the program ends there, its lock file left.
+        QString key;
+        HiddenTakes::Locks locks;
+        int fd = -1;
+        const QString path = HiddenTakes::makeBeside(
+            folder, QStringLiteral("message"), QStringLiteral(".wma"), key, locks, &fd);
+        const bool written = !path.isEmpty()
+            && ::write(fd, wma.data(), wma.size()) == static_cast<ssize_t>(wma.size()) && ::fsync(fd) == 0;
+        ::_exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the copy and its lock";
+
+    const HiddenTakes::Found found = HiddenTakes::recoverIn(folder);
+    ASSERT_EQ(found.recovered.size(), 1) << found.unproven.join(u'|').toStdString();
+    EXPECT_EQ(QFileInfo(found.recovered[0]).fileName(), QStringLiteral("message (recovered).wma"));
+    EXPECT_NEAR(
+        take_fixtures::decodedSeconds(testing_support::readFileBytes(found.recovered[0].toStdString())), 1.0,
+        0.1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("message (recovered).wma") })
+        << "no hidden file of the take is left";
+    EXPECT_TRUE(HiddenTakes::recoverIn(folder).recovered.isEmpty()) << "the take is put in once";
+}
+
 TEST(TakeLeftoversTest, OnlyAbandonedWorkingFilesOfTheSuiteGo)
 {
     using platform::files::InProgressFile;
