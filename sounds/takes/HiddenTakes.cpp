@@ -52,6 +52,10 @@ const QString kLockExtension = QStringLiteral(".lock");
 // Where a take's recovered file went, on the first of its hidden files (by name), written before
 // the recovered file gets its name: a start after a kill in the next moment finds it in place.
 constexpr const char* kRecoveredAs = "user.tellora.recovered-as";
+// The working file the take's bytes are copied into beside its name, on the take's lock, written
+// before the copy's first byte: "<device> <inode> <birth> <path>". Nothing else records it when the
+// take runs without a record.
+constexpr const char* kWorkingFileAt = "user.tellora.working-file";
 
 // Closes on every way out.
 struct Fd {
@@ -185,6 +189,37 @@ bool writeDownOn(const QString& anchor, const QString& stored)
     return fd.fd >= 0
         && platform::files::putMark(fd.fd, kRecoveredAs, posix_files::nativePath(stored).toStdString())
         && platform::files::calls::fsync(fd.fd) == 0;
+}
+
+// The working file written down on the take's lock at lock, removed where the lock's word proves
+// it the take's: a working copy's name in the take's folder that nobody writes any more, and the
+// very file written down (device, inode and birth time) or, where its name was written down
+// before the file was made, a file made after the take's lock. Any other file is left as it is.
+void removeWrittenDownWorkingFile(const QString& lock)
+{
+    const std::optional<std::string> said
+        = platform::files::markOn(posix_files::nativePath(lock).constData(), kWorkingFileAt);
+    if (!said)
+        return;
+    const QStringList parts = QString::fromStdString(*said).split(u' ');
+    if (parts.size() < 4)
+        return;
+    const FileIdentity named { parts[0].toULongLong(), parts[1].toULongLong(), parts[2].toULongLong() };
+    const QString path = QStringList(parts.mid(3)).join(u' ');
+    const QFileInfo file(path);
+    if (file.absolutePath() != QFileInfo(lock).absolutePath()
+        || !platform::files::workingFileTarget(QFile::encodeName(file.fileName()).toStdString()))
+        return;
+    const QByteArray native = posix_files::nativePath(path);
+    const FileIdentity there = FileIdentity::of(native.constData());
+    const FileIdentity taken = FileIdentity::of(posix_files::nativePath(lock).constData());
+    const bool same = named.isKnown() ? there.sameFileAs(named)
+                                      : there.isKnown() && there.device == taken.device && there.birth != 0
+            && taken.birth != 0 && there.birth >= taken.birth;
+    if (!same || !platform::files::isAbandoned(native.constData()))
+        return;
+    if (platform::files::calls::unlink(native.constData()) == 0)
+        qCInfo(lcSoundMgr) << "removed the working copy a take left beside its name:" << path;
 }
 
 // A take put in place before: the file its first hidden file names, still carrying the take's
@@ -359,6 +394,22 @@ bool writeDownStored(const QString& hiddenFile, const QString& stored)
     return !lock.isEmpty() && writeDownOn(lock, stored);
 }
 
+bool writeDownWorkingFile(const QString& hiddenFile, const QString& working, const FileIdentity& identity)
+{
+    const QString lock = lockFileOf(hiddenFile);
+    if (lock.isEmpty())
+        return false;
+    Fd fd { platform::files::calls::open(posix_files::nativePath(lock).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    const QString value = QStringLiteral("%1 %2 %3 %4")
+                              .arg(identity.device)
+                              .arg(identity.inode)
+                              .arg(identity.birth)
+                              .arg(QFileInfo(working).absoluteFilePath());
+    return fd.fd >= 0 && platform::files::putMark(fd.fd, kWorkingFileAt, value.toStdString())
+        && platform::files::calls::fsync(fd.fd) == 0;
+}
+
 bool make(const QString& path, Locks& locks, int* opened)
 {
     const QString lockPath = lockFileOf(path);
@@ -463,6 +514,10 @@ Found recoverIn(const QString& folder)
                     found.recovered << file;
                 }
             }
+            // A working copy of the take its program was filling beside the name when it ended
+            // goes on the word of the take's lock.
+            if (firstProven->lock)
+                removeWrittenDownWorkingFile(firstProven->path);
             // The lock last: while any other file of the take is left, a start after a kill now
             // finds the take's own files as they were.
             std::stable_partition(own.begin(), own.end(), [](const Member& m) { return !m.lock; });

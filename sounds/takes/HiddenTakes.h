@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/FileIdentity.h"
 #include "sounds/SoundsExport.h"
 
 #include <QString>
@@ -77,6 +78,11 @@ TELLORA_SOUNDS_EXPORT bool markAsMade(const QString& path);
 // finds the take in place and removes its hidden files rather than putting it in a second time.
 TELLORA_SOUNDS_EXPORT QString storedMark(const QString& hiddenFile);
 TELLORA_SOUNDS_EXPORT bool writeDownStored(const QString& hiddenFile, const QString& stored);
+// Before the first byte of the working copy (at working, that file) the take's bytes are copied
+// into beside its stored name: written down beside its hidden files, so that a start after a kill
+// during the copy removes that copy, where it is still that file, with the take's hidden files.
+TELLORA_SOUNDS_EXPORT bool writeDownWorkingFile(
+    const QString& hiddenFile, const QString& working, const platform::files::FileIdentity& identity);
 
 struct Found {
     // The recovered takes' new files.

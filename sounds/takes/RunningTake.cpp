@@ -627,8 +627,13 @@ bool RunningTake::notePublished(const TakePublication::Published& what)
 
 void RunningTake::noteWorkingFile(const TakePublication::Published& working)
 {
-    if (!fRecord)
+    if (!fRecord) {
+        // Without a record the take's lock beside its hidden files says which copy is the take's.
+        if (!fBeside.isEmpty()
+            && !HiddenTakes::writeDownWorkingFile(fBeside.front(), working.path, working.identity))
+            qCWarning(lcSoundMgr) << "the take's hidden files do not name its working file" << working.path;
         return;
+    }
     TakeNote n = fRecord->note();
     n.working = working.path;
     n.workingIdentity = working.identity;

@@ -64,6 +64,29 @@ void touch(const QString& path, const QByteArray& bytes = {})
     file.write(bytes);
 }
 
+// Whether the file system of folder keeps extended attributes (the marks that prove a file ours).
+bool keepsMarks(const QString& folder)
+{
+    const QString probe = folder + QStringLiteral("/probe");
+    touch(probe);
+    const bool kept = ::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) == 0;
+    QFile::remove(probe);
+    return kept;
+}
+
+// Runs work in a program of its own that then ends at once, as a kill ends it (nothing of it is
+// cleaned up, its locks end; what work holds in statics stays as it was); whether work said it did
+// what it was to do.
+bool inAProgramThatEnds(const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
 // A WAV file as the recorder leaves it when its program is killed: the header written at the
 // start with sizes that lag behind the audio (here: none at all), then the samples.
 fs::path killedCapture(const fs::path& folder, double seconds)
@@ -678,27 +701,20 @@ TEST(HiddenTakesTest, ATakeOnADiskWithoutMarksIsToldByTheFileThatHoldsIt)
 TEST(HiddenTakesTest, AWmaCopiedBesideItsNameByAProgramThatEndedIsPutInOnce)
 {
     const QString folder = QFileInfo(scratch("hidden-wma")).canonicalFilePath();
-    const QString probe = folder + QStringLiteral("/probe");
-    touch(probe);
-    if (::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) != 0)
+    if (!keepsMarks(folder))
         GTEST_SKIP() << "this file system keeps no extended attributes: nothing proves a hidden take";
-    QFile::remove(probe);
     const take_fixtures::Bytes wma = take_fixtures::finishedWma(1.0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // The take's end makes the copy and fills it; the program ends there, its lock file left.
+    // The take's end makes the copy and fills it; the program ends there, its lock file left.
+    ASSERT_TRUE(inAProgramThatEnds([&] {
         QString key;
-        HiddenTakes::Locks locks;
+        // Held to the program's end: its lock files stay, as a kill leaves them.
+        static HiddenTakes::Locks locks;
         int fd = -1;
         const QString path = HiddenTakes::makeBeside(
             folder, QStringLiteral("message"), QStringLiteral(".wma"), key, locks, &fd);
-        const bool written = !path.isEmpty()
-            && ::write(fd, wma.data(), wma.size()) == static_cast<ssize_t>(wma.size()) && ::fsync(fd) == 0;
-        ::_exit(written ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return !path.isEmpty() && ::write(fd, wma.data(), wma.size()) == static_cast<ssize_t>(wma.size())
+            && ::fsync(fd) == 0;
+    }));
     ASSERT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the copy and its lock";
 
     const HiddenTakes::Found found = HiddenTakes::recoverIn(folder);
@@ -711,6 +727,64 @@ TEST(HiddenTakesTest, AWmaCopiedBesideItsNameByAProgramThatEndedIsPutInOnce)
         QStringList { QStringLiteral("message (recovered).wma") })
         << "no hidden file of the take is left";
     EXPECT_TRUE(HiddenTakes::recoverIn(folder).recovered.isEmpty()) << "the take is put in once";
+}
+
+// An unprotected take whose program was killed while it copied the take into a working file beside
+// its name (".message.wav.copy-<hex>": a take kept as the PCM it recorded is written anew there),
+// on a disk too full to mark that file as a working file of the suite's: the next start puts the
+// take in from its hidden files and removes that copy, which the take's lock names, with them. A
+// file of the same shape the lock does not name, or one that was there before the take began,
+// stays.
+TEST(HiddenTakesTest, TheWorkingCopyOfAKilledUnprotectedTakeGoesOnTheWordOfItsLock)
+{
+    const QString folder = QFileInfo(scratch("hidden-copy")).canonicalFilePath();
+    if (!keepsMarks(folder))
+        GTEST_SKIP() << "this file system keeps no extended attributes: nothing proves a hidden take";
+    struct Case {
+        const char* name;
+        // The copy's name is written down on the take's lock.
+        bool writtenDown;
+        // The file under that name was there before the take began.
+        bool madeBefore;
+        bool goes;
+    };
+    const Case cases[] = {
+        { "the copy the lock names", true, false, true },
+        { "a copy of that shape the lock does not name", false, false, false },
+        { "a file under the named name from before the take", true, true, false },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString voice = folder + QStringLiteral("/voice") + QString::number(n++);
+        QDir().mkpath(voice);
+        const QString copy = voice + QStringLiteral("/.message.wav.copy-1a2b");
+        if (c.madeBefore)
+            touch(copy, "older");
+        ASSERT_TRUE(inAProgramThatEnds([&] {
+            QString key;
+            static HiddenTakes::Locks locks;
+            int fd = -1;
+            const QString hidden = HiddenTakes::makeBeside(
+                voice, QStringLiteral("message"), QStringLiteral(".wav"), key, locks, &fd);
+            const take_fixtures::Bytes wav = take_fixtures::killedCapture(1.0);
+            if (hidden.isEmpty() || ::write(fd, wav.data(), wav.size()) != static_cast<ssize_t>(wav.size()))
+                return false;
+            if (c.writtenDown && !HiddenTakes::writeDownWorkingFile(hidden, copy, {}))
+                return false;
+            // The copy made unmarked, cut off by the kill.
+            const int out = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            return out >= 0 && ::write(out, wav.data(), 100) == 100;
+        }));
+
+        const HiddenTakes::Found found = HiddenTakes::recoverIn(voice);
+        ASSERT_EQ(found.recovered.size(), 1) << found.unproven.join(u'|').toStdString();
+        EXPECT_EQ(QFileInfo::exists(copy), !c.goes);
+        QStringList left = QDir(voice).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QFileInfo(copy).fileName());
+        EXPECT_EQ(left, QStringList { QStringLiteral("message (recovered).wav") })
+            << "the take's hidden files go";
+    }
 }
 
 TEST(TakeLeftoversTest, OnlyAbandonedWorkingFilesOfTheSuiteGo)
