@@ -199,9 +199,11 @@ endif()
   if(cases EQUAL 1)
     return()
   endif()
+  # TELLORA_WHOLE_RUN tells the program so: a case whose rows run in processes of their own
+  # (testing/CaseShards.h) leaves them to its own run.
   add_test(NAME ${name}.whole COMMAND ${name})
-  set_tests_properties(${name}.whole PROPERTIES TIMEOUT ${whole_timeout} ENVIRONMENT "QT_QPA_PLATFORM=${platform}"
-    LABELS "whole;${T_LABELS}")
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT ${whole_timeout}
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};TELLORA_WHOLE_RUN=1" LABELS "whole;${T_LABELS}")
   if(lock)
     set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK ${lock})
   endif()

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -35,9 +36,15 @@ public:
         return shard < 0 || n % kShards == shard;
     }
 
-    // Runs the current case in kShards processes and waits for them all.
+    // Runs the current case in kShards processes and waits for them all. In a program's whole
+    // rerun (<program>.whole, which runs every case once more in one process, so that a case that
+    // leans on what an earlier one left fails there) it skips instead: its shards would be fresh
+    // processes with homes of their own, which meet nothing an earlier case left, so they would
+    // only repeat the case's own run.
     static void runTheCurrentCase()
     {
+        if (inWholeRun())
+            GTEST_SKIP() << "its rows run in processes of their own: the case's own run runs them";
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString filter
             = QStringLiteral("--gtest_filter=%1.%2")
@@ -63,8 +70,16 @@ public:
         }
     }
 
+    // Whether this process is a program's whole rerun: ctest's <program>.whole sets the variable.
+    static bool inWholeRun()
+    {
+        const char* whole = std::getenv(kWholeRun);
+        return whole && *whole && std::string_view(whole) != "0";
+    }
+
 private:
     static constexpr const char* kVariable = "TELLORA_CASE_SHARD";
+    static constexpr const char* kWholeRun = "TELLORA_WHOLE_RUN";
 };
 
 } // namespace testing_support

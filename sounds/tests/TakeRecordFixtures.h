@@ -64,7 +64,8 @@ fs::path makeRecord(const fs::path& root, const RecordSpec& made, const std::str
 // reservation mark, of a process that is gone), and the note's reservation naming it.
 void reserve(tellora::TakeNote& note, const fs::path& file);
 
-// The length in seconds of a sound file as ffprobe reads it; -1 when it does not read.
+// The length in seconds of a sound file, a WAV's as sox counts its samples, any other as ffprobe
+// reads it; -1 when it does not read.
 double secondsOf(const fs::path& file);
 // A tag of the file's format as ffprobe reads it ("title", "description").
 std::string tagOf(const fs::path& file, const std::string& tag);

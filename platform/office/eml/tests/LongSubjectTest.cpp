@@ -1,6 +1,7 @@
 // Subjects longer than GMime is given whole (tens of kilobytes and more): read as GMime reads them
 // whole, written back byte for byte where they were not changed, and written so that GMime, reading
 // the whole file on its own, reads back what was set.
+#include "platform/office/eml/LongHeaderText.h"
 #include "platform/office/eml/MailMessage.h"
 #include "platform/office/eml/tests/MailParts.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
@@ -136,27 +137,32 @@ struct TypedSubject {
     QString text;
 };
 
-// Subjects typed by the user, each past 100,000 letters.
-std::vector<TypedSubject> typedLongSubjects()
+// Subjects typed by the user, each past 100,000 letters, or, with utf8Bytes, each just past that
+// many bytes of UTF-8.
+std::vector<TypedSubject> typedLongSubjects(qsizetype utf8Bytes = 0)
 {
     const QString mark = QStringLiteral(" (Audio message)");
-    const auto past100k = [](const QString& piece) {
+    const auto longEnough = [utf8Bytes](const QString& text) {
+        return utf8Bytes ? text.toUtf8().size() > utf8Bytes : text.size() >= 100'000;
+    };
+    const auto pastTheLength = [&](const QString& piece) {
         QString text = piece;
-        while (text.size() < 100'000)
+        while (!longEnough(text))
             text += QLatin1Char(' ') + piece;
         return text;
     };
+    const qsizetype oneWord = utf8Bytes ? utf8Bytes + 1 : 100'000;
     return {
-        { "plain words", past100k(QStringLiteral("Spoken words")) + mark },
+        { "plain words", pastTheLength(QStringLiteral("Spoken words")) + mark },
         { "a letter of one byte before letters of three",
-            past100k(QString::fromUtf8("a" + QByteArray("\xE2\x82\xAC").repeated(30))) },
+            pastTheLength(QString::fromUtf8("a" + QByteArray("\xE2\x82\xAC").repeated(30))) },
         { "letters of two, three and four bytes",
-            past100k(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC \xF0\x9F\x8E\xA4 plain"))
+            pastTheLength(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC \xF0\x9F\x8E\xA4 plain"))
                 + mark },
-        { "what a reader would take for encoded words", past100k(QStringLiteral("=?utf-8?q?x?= a=?b")) },
+        { "what a reader would take for encoded words", pastTheLength(QStringLiteral("=?utf-8?q?x?= a=?b")) },
         { "blanks in runs, tabs and ends",
-            QStringLiteral("  ") + past100k(QStringLiteral("a  b\tc")) + "\t " },
-        { "one word longer than a line may be", QString(100'000, QLatin1Char('w')) + mark },
+            QStringLiteral("  ") + pastTheLength(QStringLiteral("a  b\tc")) + "\t " },
+        { "one word longer than a line may be", QString(oneWord, QLatin1Char('w')) + mark },
     };
 }
 
@@ -198,11 +204,15 @@ TEST(LongSubjectTest, aLongSubjectSetIsFoldedAndReadBackAsTyped)
     }
 }
 
-// Another mail reader than the one the program uses reads every typed subject back as typed.
+// Another mail reader than the one the program uses reads every typed subject back as typed. Each
+// subject is only a quarter past the bound from which the mail writes a subject itself instead of
+// through GMime (the writing this reader checks): the words and folds it writes repeat alike all
+// along a subject, and Python's parser takes time with the square of a header's encoded words (a
+// minute of a free core for 100,000 letters of three bytes).
 TEST(LongSubjectTest, aLongSubjectSetIsReadAsTypedByAnotherMailReader)
 {
     QTemporaryDir dir;
-    for (const auto& row : typedLongSubjects()) {
+    for (const auto& row : typedLongSubjects(kLongHeaderValue + 16 * 1024)) {
         SCOPED_TRACE(row.what);
         const QString path = dir.filePath(QStringLiteral("set.eml"));
         saveWithSubject(path, row.text);
