@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -123,6 +126,47 @@ bool eventually(const std::function<bool()>& condition)
     return true;
 }
 
+// Holds each error the graph reports at a gate, on the graph's event thread, until the test opens
+// the gate; then passes it on to the recorder.
+class GatedErrors : public IGraphErrorCallback {
+public:
+    IGraphErrorCallback& passingTo(IGraphErrorCallback& next)
+    {
+        fNext = &next;
+        return *this;
+    }
+    void onGraphError(HRESULT hr, const std::string& description) override
+    {
+        {
+            std::unique_lock lock(fMutex);
+            ++fHeld;
+            fChanged.notify_all();
+            fChanged.wait(lock, [this] { return fOpen; });
+        }
+        fNext->onGraphError(hr, description);
+    }
+    int held()
+    {
+        std::lock_guard lock(fMutex);
+        return fHeld;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(fMutex);
+            fOpen = true;
+        }
+        fChanged.notify_all();
+    }
+
+private:
+    IGraphErrorCallback* fNext = nullptr;
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    int fHeld = 0;
+    bool fOpen = false;
+};
+
 class RecordingTest : public testing_support::InProcessRecorderTest {
 protected:
     void SetUp() override
@@ -154,7 +198,8 @@ protected:
             KDSRecordingGraph::Options options;
             options.clock = clock;
             options.failAt = [this](Step step) { return failing && *failing == step; };
-            auto graph = std::make_unique<KDSRecordingGraph>(errors, std::move(options));
+            auto graph = std::make_unique<KDSRecordingGraph>(
+                gateErrors ? gatedErrors.passingTo(errors) : errors, std::move(options));
             graph_ = graph.get();
             return graph;
         };
@@ -238,6 +283,9 @@ protected:
     bool retainDub = false;
     std::shared_ptr<media::ManualClock> clock = std::make_shared<media::ManualClock>();
     std::optional<Step> failing;
+    // The graph's errors reach the recorder through gatedErrors.
+    bool gateErrors = false;
+    GatedErrors gatedErrors;
     KDSRecordingGraph* graph_ = nullptr;
 };
 
@@ -428,6 +476,44 @@ TEST_F(RecordingTest, AWmaRecordingHasTheRecordedLength)
     const double duration = std::stod(probe->formatValue("duration"));
     EXPECT_GE(duration, 1.85);
     EXPECT_LE(duration, 2.1);
+}
+
+// The writer cannot finish its file as the recording stops (a sync tool removed its working file's
+// name): it posts its failure as the graph stops. Stop returns once that failure has been told,
+// however long the telling takes (held here): told later, it would reach the client while the
+// client prepares its next recording, as that recording's failure, and its error path would stop
+// that recording.
+TEST_F(RecordingTest, AFailureTheStoppingRecordingPostsIsToldBeforeStopReturns)
+{
+    writeSource(testing_support::sineSamples(440.0, 44100, 2.0, 9000.0), 44100);
+    gateErrors = true;
+    create();
+    ASSERT_EQ(fRecorder->put_Profile(ComBstr(voiceProfile().string()).get()), S_OK);
+    ASSERT_EQ(prepare(rmWma, dir / "message.wma"), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
+    capture(1.0, 900);
+    std::vector<fs::path> working;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != "source.wav")
+            working.push_back(entry.path());
+    ASSERT_EQ(working.size(), 1u) << "the writer's working file";
+    fs::remove(working[0]);
+
+    // The gate opens once Stop has returned, or once Stop waits behind the failure it holds.
+    std::atomic<bool> stopReturned { false };
+    std::thread opener([&] {
+        eventually([&] {
+            return stopReturned || (gatedErrors.held() > 0 && graph_->filterGraph().events().size() > 0);
+        });
+        gatedErrors.open();
+    });
+    fRecorder->stop();
+    const std::vector<HRESULT> toldByStop = audioErrors();
+    stopReturned = true;
+    opener.join();
+    // File not found: the working file's name has gone.
+    EXPECT_EQ(toldByStop, std::vector<HRESULT> { static_cast<HRESULT>(0x80070002u) });
+    EXPECT_EQ(audioErrors(), toldByStop) << "told once";
 }
 
 TEST_F(RecordingTest, OnlyTheProfilesOwnNameAsksForTheMixedMode)
