@@ -133,7 +133,11 @@ HRESULT KDSRecordingGraph::run()
 
 HRESULT KDSRecordingGraph::stop()
 {
-    return fGraph.stop();
+    const HRESULT hr = fGraph.stop();
+    // What the run told as it stopped (a writer that could not finish its file) is told before
+    // the recorder reports the stop: never as a failure of the next recording.
+    fGraph.awaitNotices();
+    return hr;
 }
 
 void KDSRecordingGraph::closeFiles(std::int32_t mode)
@@ -141,11 +145,16 @@ void KDSRecordingGraph::closeFiles(std::int32_t mode)
     if (mode == 0)
         if (const auto writer = wavWriter())
             writer->closeFiles();
+    fGraph.awaitNotices();
 }
 
 HRESULT KDSRecordingGraph::clear()
 {
-    return fGraph.clear();
+    const HRESULT hr = fGraph.clear();
+    // The next run is built only once the last one has told all it had to: its error path
+    // would stop the next run.
+    fGraph.awaitNotices();
+    return hr;
 }
 
 void KDSRecordingGraph::releaseWriters(std::int32_t mode)

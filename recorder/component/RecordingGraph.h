@@ -44,10 +44,14 @@ public:
     virtual RecordingGraphState state() = 0;
     virtual HRESULT pause(std::int32_t mode) = 0; // tells the WAV writer first in mode 0
     virtual HRESULT run() = 0;
+    // Returns once what the stopped run told (a writer that could not finish its file) has been
+    // told, as clear does.
     virtual HRESULT stop() = 0;
-    // stop found the graph stopped: the WAV writer (mode 0) closes its files.
+    // stop found the graph stopped (it stopped itself on an error): the WAV writer (mode 0) closes
+    // its files, and what the run told as it stopped has been told once it returns.
     virtual void closeFiles(std::int32_t mode) = 0;
-    // Removes every filter; the filter members survive until the next build replaces them.
+    // Removes every filter; the filter members survive until the next build replaces them. The
+    // next run is built only once the last one has told all it had to.
     virtual HRESULT clear() = 0;
 
     // Writers of the last graph that must not outlive a new prepareToRecord.

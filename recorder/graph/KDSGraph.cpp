@@ -2,6 +2,7 @@
 
 #include "platform/com/Trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -12,11 +13,22 @@ namespace zavrec::dshow {
 
 using namespace media;
 
+namespace {
+
+// The notice awaitNotices posts behind the others; no filter posts it (codes from 0x8000 on are
+// the graph owner's own).
+constexpr long kNoticesHandledMark = 0x8000 + 0x4D4B;
+// Only a guard against a notification that never returns: a notification ends in moments.
+constexpr auto kNoticeWaitLimit = std::chrono::seconds(30);
+
+} // namespace
+
 KDSGraph::KDSGraph(std::recursive_mutex* outsideStateLock)
     : fGraph(std::make_unique<FilterGraph>())
     , fStateLock(outsideStateLock ? outsideStateLock : &fOwnStateLock)
 {
     fEventThread = std::jthread([this](std::stop_token stop) { eventLoop(stop); });
+    fEventThreadId = fEventThread.get_id();
 }
 
 KDSGraph::~KDSGraph()
@@ -104,6 +116,22 @@ HRESULT KDSGraph::getCurrentPosition(REFERENCE_TIME& position)
     return fGraph->getCurrentPosition(position);
 }
 
+void KDSGraph::awaitNotices()
+{
+    if (std::this_thread::get_id() == fEventThreadId)
+        return;
+    std::uint64_t mark = 0;
+    {
+        std::lock_guard lock(fMarkLock);
+        if (fEventLoopEnded)
+            return;
+        mark = ++fMarksPosted;
+    }
+    fGraph->events().post({ kNoticesHandledMark, static_cast<std::int64_t>(mark), 0 });
+    std::unique_lock lock(fMarkLock);
+    fMarkHandled.wait_for(lock, kNoticeWaitLimit, [&] { return fMarksHandled >= mark || fEventLoopEnded; });
+}
+
 HRESULT KDSGraph::clear()
 {
     stop();
@@ -116,11 +144,31 @@ HRESULT KDSGraph::clear()
 
 void KDSGraph::eventLoop(std::stop_token stop)
 {
+    // Whoever awaits the notices waits no more once nothing handles them.
+    struct Ended {
+        KDSGraph& graph;
+        ~Ended()
+        {
+            {
+                std::lock_guard lock(graph.fMarkLock);
+                graph.fEventLoopEnded = true;
+            }
+            graph.fMarkHandled.notify_all();
+        }
+    } ended { *this };
     try {
         while (!stop.stop_requested()) {
             MediaEvent event;
             if (fGraph->events().get(event, std::chrono::milliseconds(-1), stop) != S_OK)
                 continue;
+            if (event.code == kNoticesHandledMark) {
+                {
+                    std::lock_guard lock(fMarkLock);
+                    fMarksHandled = std::max(fMarksHandled, static_cast<std::uint64_t>(event.param1));
+                }
+                fMarkHandled.notify_all();
+                continue;
+            }
             platform::com::trace("   State: " + std::to_string(event.code));
             handleEvent(event);
         }

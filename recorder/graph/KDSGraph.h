@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,13 @@ public:
     // built again; S_OK.
     HRESULT clear();
 
+    // Returns once every notice posted to the graph before the call has been handled (its
+    // notification has returned): a run's owner calls it after the run's stop, so that what the
+    // stopped run had to tell (a writer that could not finish its file) is told before the owner
+    // goes on, never during its next run, which the notice's error path would stop. At once on
+    // the event thread itself and once that thread has ended. Call it without the graph's locks.
+    void awaitNotices();
+
     // The result of the last operation that called into the graph.
     HRESULT lastResult() const { return fLastResult.load(); }
 
@@ -90,6 +98,14 @@ private:
     std::recursive_mutex fOwnStateLock;
     std::recursive_mutex* fStateLock;
     std::recursive_mutex fGraphLock;
+    // awaitNotices' marks, handled by the event thread in the order of the notices.
+    std::mutex fMarkLock;
+    std::condition_variable fMarkHandled;
+    std::uint64_t fMarksPosted = 0;
+    std::uint64_t fMarksHandled = 0;
+    bool fEventLoopEnded = false;
+    std::thread::id fEventThreadId;
+    // Last: the thread starts once everything it uses is there.
     std::jthread fEventThread;
 };
 

@@ -185,8 +185,16 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         { "unprotected MP3, an older copy", rmWav, tafMp3, false, Fate::OlderCopy, "message.mp3", true },
         { "unprotected WMA, a pipe", rmWma, tafWma, false, Fate::Pipe, "message.wma", true },
     };
+    // Each row records a take or two in real time: the rows run side by side in shards.
+    if (testing_support::CaseShards::own() < 0) {
+        testing_support::CaseShards::runTheCurrentCase();
+        return;
+    }
     const std::string older = olderCopyBytes();
-    for (const Case& c : cases) {
+    for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
+        if (!testing_support::CaseShards::runs(n))
+            continue;
+        const Case& c = cases[n];
         SCOPED_TRACE(c.what);
         dir = testing_support::TestEnvironment::makeScratchDir("replaced-at-making");
         const QString voice = QString::fromStdString(dir.string());
