@@ -1,16 +1,19 @@
-// A word processor's take into a document, in a program of its own, for the tests that end it from
-// outside: records one take through the real recorder component as the add-in records a voice
-// comment (into its working folder, the document store over a real .docx), and tells its parent on
-// standard output.
-//   document_take_child <voice folder> <document> <wav|wma> <stop file>
+// An office program's take into a document or a mail draft, in a program of its own, for the tests
+// that end it from outside: records one take through the real recorder component as the add-in
+// records it (into its working folder, the store over a real .docx or .eml), and tells its parent
+// on standard output.
+//   document_take_child <voice folder> <document.docx | mailbox/folder/mail.eml> <wav|wma> <stop file>
 // Prints "recording <working file>" once the take has recorded a second, then waits for the stop
-// file, stops the take (the end stores it as a voice comment on the document's first words), saves
-// the document as the office program's Save does, lets the journal know the document holds the
-// take, prints "stored <document>" and exits 0. With TELLORA_TAKE_CHILD_KILL_AT=step:<n> it kills
-// itself right after the n-th file-system step (from 0) from Stop to the journal letting go, and
-// with =count it prints each step as "step <i> <call>" and "steps <n>" before "stored". Every
-// message the user would see comes as a line "report <text>".
+// file, stops the take (the end stores it as a voice comment on the document's first words, or
+// attaches it to the draft open in an inspector), saves the document or mail as the office
+// program's Save does, lets the journal know which takes the saved file holds, prints
+// "stored <file>" and exits 0. With TELLORA_TAKE_CHILD_KILL_AT=step:<n> it kills itself right
+// after the n-th file-system step (from 0) from Stop to the journal letting go, and with =count it
+// prints each step as "step <i> <call> <path>" and "steps <n>" before "stored". Every message the
+// user would see comes as a line "report <text>".
 #include "addin/CommentWrapper.h"
+#include "addin/EmailWrapper.h"
+#include "addin/OutlookStore.h"
 #include "addin/WordStore.h"
 #include "common/AppProps.h"
 #include "common/DirectoryInfo.h"
@@ -19,6 +22,7 @@
 #include "common/SystemInfo.h"
 #include "common/UserDialogs.h"
 #include "platform/office/docx/WordDocument.h"
+#include "platform/office/om/MailSession.h"
 #include "platform/office/om/WordApplication.h"
 #include "sounds/RecordingOptions.h"
 #include "sounds/SoundMgr.h"
@@ -34,9 +38,12 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 
 using namespace tellora;
 using namespace tellora::addin;
+using platform::com::ComPtr;
 using take_survival::report;
 
 int main(int argc, char* argv[])
@@ -60,10 +67,59 @@ int main(int argc, char* argv[])
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
     AppProps::setMurmexNotesDirectory(DirectoryInfo::create(folder));
 
-    const auto document = std::make_shared<platform::office::WordDocument>(args.at(2));
-    const auto host = platform::com::makeComObject<platform::office::WordApplication>(nullptr);
-    host->setDocument(document);
-    WordFactory factory { [&] { return static_cast<IOfficeApplication*>(host.get()); } };
+    // The office program the take goes into: the word processor over the document, or the mail
+    // program over the mailbox whose draft (<mailbox>/<folder>/<mail>.eml) is open in an inspector.
+    const bool mail = args.at(2).endsWith(QLatin1String(".eml"));
+    const auto host = mail
+        ? platform::com::makeComObject<platform::office::WordApplication>(nullptr, ohtOutlook)
+        : platform::com::makeComObject<platform::office::WordApplication>(nullptr);
+    const WordStore::ApplicationSource application
+        = [&] { return static_cast<IOfficeApplication*>(host.get()); };
+    std::shared_ptr<platform::office::WordDocument> document;
+    std::unique_ptr<SoundTrackFactory> factory;
+    ISoundTrackPtr sound;
+    // The user's Save, and the journal told which takes the saved file holds.
+    std::function<void()> save;
+    if (mail) {
+        host->openMailbox(QFileInfo(QFileInfo(args.at(2)).absolutePath()).absolutePath(), olEditorHTML);
+        host->mail()->open(args.at(2));
+        factory = std::make_unique<OutlookFactory>(OutlookStore::MailSource {}, application);
+        sound = factory->newSoundTrackForRecording(TGlob {},
+            SystemInfo::getTemporaryFile(
+                outlookWorkingSubFolder(), QStringLiteral("message"), QStringLiteral(".zav.wma")),
+            nullptr);
+        sound->setTitle(QStringLiteral("Greeting"));
+        save = [&] {
+            platform::office::MailSession& session = *host->mail();
+            session.save(*session.inspectors().front().mail);
+            ComPtr<IOutlookApplication> outlook;
+            ComPtr<IMailInspector> inspector;
+            ComPtr<IUnknown> item;
+            ComPtr<IMailItem> saved;
+            if (FAILED(host->QueryInterface(IOutlookApplication::iid, outlook.putVoid()))
+                || outlook->ActiveInspector(inspector.put()) != S_OK
+                || FAILED(inspector->get_CurrentItem(item.put()))
+                || FAILED(item->QueryInterface(IMailItem::iid, saved.putVoid())))
+                throw std::runtime_error("the saved mail is not open");
+            for (const QString& file : EmailWrapper::filesHeldBy(saved.get()))
+                TakeJournal::takeSavedInDocument(file);
+        };
+    } else {
+        document = std::make_shared<platform::office::WordDocument>(args.at(2));
+        host->setDocument(document);
+        auto word = std::make_unique<WordFactory>(application);
+        sound = word->newRecording(SystemInfo::getTemporaryFile(
+            wordWorkingSubFolder(), QStringLiteral("comment"), QStringLiteral(".wma")));
+        // The comment goes on the document's first word, as if the user had selected it at Record.
+        const int firstWord = int(document->text().indexOf(u' '));
+        word->wordStore()->rememberStartRange(sound, 0, firstWord > 0 ? firstWord : 1);
+        save = [&, store = word->wordStore()] {
+            document->save();
+            for (const QString& file : store->takeSavedTakes())
+                TakeJournal::takeSavedInDocument(file);
+        };
+        factory = std::move(word);
+    }
 
     SoundMgr& manager = SoundMgr::getInstance();
     RecordingOptions* options = manager.getRecordingOptions();
@@ -71,12 +127,7 @@ int main(int argc, char* argv[])
         return 3;
     options->setRecMode(args.at(3) == u"wav" ? rmWav : rmWma);
     options->setInstantRecording(true);
-    manager.setTrackFactory(&factory);
-    const ISoundTrackPtr sound = factory.newRecording(SystemInfo::getTemporaryFile(
-        wordWorkingSubFolder(), QStringLiteral("comment"), QStringLiteral(".wma")));
-    // The comment goes on the document's first word, as if the user had selected it at Record.
-    const int firstWord = int(document->text().indexOf(u' '));
-    factory.wordStore()->rememberStartRange(sound, 0, firstWord > 0 ? firstWord : 1);
+    manager.setTrackFactory(factory.get());
     manager.doRecord(sound, false);
     if (!manager.Sound())
         return 4;
@@ -105,11 +156,9 @@ int main(int argc, char* argv[])
             return;
         poll.stop();
         if (stopping) {
-            // The user saves the document: the takes it holds are the document's now.
+            // The user saves the document (the mail): the takes it holds are its own now.
             try {
-                document->save();
-                for (const QString& file : factory.wordStore()->takeSavedTakes())
-                    TakeJournal::takeSavedInDocument(file);
+                save();
             } catch (const std::exception& error) {
                 report(QString::fromUtf8(error.what()));
             }
@@ -117,7 +166,7 @@ int main(int argc, char* argv[])
         if (countSteps && stopping) {
             take_survival::printSteps(fileSteps);
         }
-        std::printf("stored %s\n", qPrintable(document->fullName()));
+        std::printf("stored %s\n", qPrintable(args.at(2)));
         std::fflush(stdout);
         result = told ? 0 : 5;
         app.quit();

@@ -1,12 +1,13 @@
-// The kill rows of a take into a word-processor document: the word processor's take, recorded
-// through the real recorder component as a voice comment, is ended by Stop and the document is
-// saved; the program (the test helper document_take_child) is killed right after each file-system
-// step from Stop to the journal letting go of the take, as a power loss ends it, and the next start
-// runs. After each kill and start: the take is never lost (in the document, its comment's sound
-// whole, or else whole in the voice folder, once); the document is the user's file as it was, byte
-// for byte, or whole with the comment, every entry readable (unzip, xmllint), never torn; nothing is
-// hidden beside it or in the voice folder; a file the take did not make is as it was; no record is
-// left; a further start puts in nothing. Each road's steps run in shards (CaseShards).
+// The kill rows of a take into an office document: the word processor's take, recorded through
+// the real recorder component as a voice comment, or the mail program's, attached to a draft, is
+// ended by Stop and the document or mail is saved; the program (the test helper
+// document_take_child) is killed right after each file-system step from Stop to the journal
+// letting go of the take, as a power loss ends it, and the next start runs. After each kill and
+// start: the take is never lost (in the document, its sound whole, or else whole in the voice
+// folder, once); the document is the user's file as it was, byte for byte, or whole with the take,
+// every entry readable (unzip and xmllint; ripmime for a mail), never torn; nothing is left beside
+// it or hidden in the voice folder; a file the take did not make is as it was; no record is left;
+// a further start puts in nothing. Each road's steps run in shards (CaseShards).
 #include "sounds/tests/RealTakeFixture.h"
 
 #include "sounds/tests/KilledChild.h"
@@ -17,6 +18,7 @@
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/docx/tests/PackageReading.h"
+#include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/WordApplication.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/UnfinishedTakes.h"
@@ -26,6 +28,9 @@
 #include <QDir>
 #include <QProcess>
 
+#include <QFile>
+
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -40,12 +45,15 @@ const QString kDocumentTakeChild = QStringLiteral(TELLORA_DOCUMENT_TAKE_CHILD);
 struct DocumentRoad {
     const char* name;
     TRecorderMode mode;
+    // A voice comment of a word-processor document, or an attachment of a mail draft.
+    bool mail = false;
 };
 
-// The word processor records WAV unless its options choose the WMA writer.
+// The office programs record WAV unless their options choose the WMA writer.
 const DocumentRoad kDocumentRoads[] = {
     { "DocumentWav", rmWav },
     { "DocumentWmaWriter", rmWma },
+    { "MailDraftWav", rmWav, true },
 };
 
 // The length of the sound of the document's one voice comment, as ffprobe reads it once the
@@ -71,6 +79,21 @@ double commentSecondsIn(const QString& path)
     if (!comment || !comment->Sound())
         return -1;
     return probe(comment->Sound()->getClassification()).seconds;
+}
+
+// The length of the longest sound attached to the mail, as ffprobe reads what ripmime took out of
+// it; -1 when none is; photo: the draft's photo, which must be there as it was.
+double attachedSecondsIn(const QString& path, const QByteArray& photo)
+{
+    const QString into
+        = QString::fromStdString(testing_support::TestEnvironment::makeScratchDir("ripped").string());
+    const auto parts = office_testing::ripped(path, into);
+    const auto photoPart = parts.find(QStringLiteral("photo.jpg"));
+    EXPECT_TRUE(photoPart != parts.end() && photoPart->second == photo) << "the draft's photo changed";
+    double longest = -1;
+    for (const auto& [name, bytes] : parts)
+        longest = std::max(longest, probe(FileInfo::create(into + u'/' + name)).seconds);
+    return longest;
 }
 
 // Every entry of the package reads: unzip tests it whole, xmllint reads each XML part.
@@ -101,7 +124,17 @@ protected:
         testing_support::writePcmWav(
             voice / "other.wav", 22050, 1, testing_support::sineSamples(330, 22050, 0.3));
         other_ = testing_support::readFileBytes(voice / "other.wav");
-        document = office_testing::copyOfLetter("letter" + std::to_string(n));
+        if (GetParam().mail) {
+            const fs::path drafts
+                = testing_support::TestEnvironment::makeScratchDir("mailbox" + std::to_string(n)) / "Drafts";
+            fs::create_directories(drafts);
+            document = QString::fromStdString((drafts / "mail-1.eml").string());
+            QFile draft(document);
+            EXPECT_TRUE(draft.open(QIODevice::WriteOnly));
+            draft.write(office_testing::receivedMail({ { "photo.jpg", photo } }, true));
+        } else {
+            document = office_testing::copyOfLetter("letter" + std::to_string(n));
+        }
         letter_ = office_testing::bytesOf(document);
         const fs::path stop = voice.parent_path() / ("stop" + std::to_string(n));
         QProcess child;
@@ -116,10 +149,18 @@ protected:
         return take_survival::linesUntilEnded(child, [&] { testing_support::writeFileBytes(stop, {}); });
     }
 
+    // How long the take the document or mail holds plays; -1 when it holds none.
+    double secondsHeldBy(const QString& path)
+    {
+        return GetParam().mail ? attachedSecondsIn(path, photo) : commentSecondsIn(path);
+    }
+
     fs::path voice;
     testing_support::Bytes other_;
+    // The document, or the mail draft, and its bytes as they were.
     QString document;
     QByteArray letter_;
+    QByteArray photo = office_testing::noise(4000, 7);
 };
 
 TEST_P(DocumentTakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInTheDocumentOrItsFolder)
@@ -129,7 +170,7 @@ TEST_P(DocumentTakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInTheDocumentOr
     auto [steps, calls] = take_survival::countedSteps(counted);
     ASSERT_GT(steps, 0) << counted.join(u'|').toStdString();
     // Uninterrupted, the take is the document's and the journal let go of it.
-    EXPECT_GT(commentSecondsIn(document), 0.9) << counted.join(u'|').toStdString();
+    EXPECT_GT(secondsHeldBy(document), 0.9) << counted.join(u'|').toStdString();
     if (testing_support::CaseShards::own() < 0) {
         testing_support::CaseShards::runTheCurrentCase();
         return;
@@ -156,8 +197,9 @@ TEST_P(DocumentTakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInTheDocumentOr
         EXPECT_EQ(testing_support::readFileBytes(voice / "other.wav"), other_) << "another's file touched";
         const bool asItWas = office_testing::bytesOf(document) == letter_;
         if (!asItWas) {
-            expectAWholePackage(document);
-            EXPECT_GT(commentSecondsIn(document), 0.9) << "the document changed without the take whole in it";
+            if (!GetParam().mail)
+                expectAWholePackage(document);
+            EXPECT_GT(secondsHeldBy(document), 0.9) << "the document changed without the take whole in it";
         }
         // Not in the document: whole in the voice folder. In it: the start may have put the copy its
         // record kept in as well, never more than once.
