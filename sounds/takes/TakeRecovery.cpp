@@ -516,16 +516,43 @@ void removeTagRewriteLeftovers(const TakeNote& note, const TakePlaces& places)
     }
 }
 
+// The take's file put into the suite's private working folder: an office add-in's take, which
+// lives only in the document (the mail, the sheet) it went into, and a program killed before its
+// record took a copy of it never saved that document with it. Where it is still the very file the
+// note names, it is the take, whole: nothing else (a file the folder holds now under that name, a
+// path out of the working folder) is ever read.
+std::optional<Source> takeInWorkingFolder(const TakeNote& note, const TakePlaces& places)
+{
+    if (note.published.isEmpty() || places.workingFolder.isEmpty())
+        return std::nullopt;
+    const QString folder = QFileInfo(QFileInfo(note.published).absolutePath()).canonicalFilePath();
+    if (folder.isEmpty() || !isInside(folder, { places.workingFolder }))
+        return std::nullopt;
+    const QString name = QFileInfo(note.published).fileName();
+    const QString path = folder + u'/' + name;
+    if (!TakePublication::Published { path, note.publishedIdentity, note.publishedSize, note.publishedDigest }
+             .isInPlace())
+        return std::nullopt;
+    return Source { SourceKind::Finished, name, path, QFileInfo(path).size(), soundExtensionOf(path) };
+}
+
+bool isInWorkingFolder(const QString& file, const TakePlaces& places)
+{
+    const QString folder = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && isInside(folder, { places.workingFolder });
+}
+
 // Whether the take is where a recovery or its program put it: the file the note names, still that
 // file, or that file with its tags written again. In a voice folder the note's word on which file it is
 // counts; anywhere else (a photo's comment beside its photo) the file must say itself that it is this
 // record's take: by its mark, or where its file system kept none, by the bytes the note's digest names. A
-// take of a document that may not have been saved is never in place: its record's copy is all there is of it.
+// take of a document that may not have been saved is never in place: its record's copy, or before it has
+// one the file in the working folder, is all there is of it.
 bool isInPlace(const TakeRecord& record, const TakePlaces& places)
 {
     const TakeNote& note = record.note();
     if (note.published.isEmpty() || !note.publishedIdentity.isKnown()
-        || note.state == TakeNote::State::InUnsavedDocument)
+        || note.state == TakeNote::State::InUnsavedDocument || isInWorkingFolder(note.published, places))
         return false;
     const QString name = QFileInfo(note.published).fileName();
     const auto isThere = [&](const QString& folder) {
@@ -719,7 +746,11 @@ TakeRecovery::Outcome TakeRecovery::recover(
             if (std::optional<Outcome> joined = recoverParts(record, earlier, places))
                 return *joined;
         }
-        const std::vector<Source> sources = sourcesOf(record);
+        std::vector<Source> sources = sourcesOf(record);
+        // Taken out of the record into the working folder, it is whole there, and the record may
+        // hold no more than a copy of it cut short.
+        if (std::optional<Source> working = takeInWorkingFolder(note, places))
+            sources.insert(sources.begin(), std::move(*working));
         if (sources.empty()) {
             // Nothing was recorded.
             removeReservation(note, places);

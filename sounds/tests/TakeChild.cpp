@@ -38,6 +38,7 @@
 #include "sounds/SoundMgrRecordingPhase.h"
 #include "sounds/SoundTrackFactory.h"
 #include "sounds/takes/TakePublication.h"
+#include "sounds/tests/PrintedReports.h"
 #include "testing/FileStepFaults.h"
 
 #include <QApplication>
@@ -49,27 +50,9 @@
 #include <unistd.h>
 
 using namespace tellora;
+using take_survival::report;
 
 namespace {
-
-void report(const QString& text)
-{
-    std::printf("report %s\n", qPrintable(QString(text).replace(u'\n', u' ')));
-    std::fflush(stdout);
-}
-
-// The messages a user would read in a box.
-class PrintedDialogs final : public UserDialogs {
-public:
-    void showMessage(MessageKind, const QString& text) override { report(text); }
-    DialogButton askQuestion(
-        MessageKind, const QString& text, const std::vector<DialogButton>& buttons, DialogButton) override
-    {
-        report(text);
-        return buttons.back();
-    }
-    void restoreCursor() override { }
-};
 
 TakePublication::Step gKillAt {};
 
@@ -133,7 +116,7 @@ int main(int argc, char* argv[])
     if (qgetenv("TELLORA_TAKE_CHILD_FAT") == "1")
         fileSteps.fatLikeUnder(QFileInfo(args.at(1)).absoluteFilePath().toStdString());
     ErrorHandler::instance().setErrorListener([](const QString& text, int) { report(text); });
-    UserDialogs::setInstance(std::make_shared<PrintedDialogs>());
+    UserDialogs::setInstance(std::make_shared<take_survival::PrintedDialogs>());
     AppProps::createInstance(QString::fromLatin1(AppProps::kMainModule));
     AppProps::setMurmexNotesDirectory(DirectoryInfo::create(folder));
     AppProps::setPreferredAudioFormat(QStringLiteral("default"), format);
@@ -204,11 +187,7 @@ int main(int argc, char* argv[])
         }
         if (manager.State() == SoundMgrIdle::instance()) {
             if (countSteps && stopping) {
-                fileSteps.disarm();
-                const auto steps = fileSteps.steps();
-                for (std::size_t i = 0; i < steps.size(); ++i)
-                    std::printf("step %zu %s\n", i, platform::files::nameOf(steps[i].call));
-                std::printf("steps %d\n", static_cast<int>(steps.size()));
+                take_survival::printSteps(fileSteps);
             }
             // The file the take became (a name of its own when another took its first one).
             std::printf("stored %s\n", qPrintable(sound->getClassification()->FullName()));

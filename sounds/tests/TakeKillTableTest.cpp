@@ -1,5 +1,7 @@
 #include "sounds/tests/TakeSurvivalFixture.h"
 
+#include "sounds/tests/KilledChild.h"
+
 #include "common/AppProps.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/UnfinishedTakes.h"
@@ -151,30 +153,12 @@ protected:
             readOnly.emplace(TakeJournal::takesFolder().toStdString());
         }
         child.start(kTakeChild, arguments);
-        QStringList lines;
-        bool stopping = false;
-        const bool ended = processEventsUntil(
-            [&] {
-                child.waitForReadyRead(10);
-                while (child.canReadLine()) {
-                    lines << QString::fromUtf8(child.readLine()).trimmed();
-                    if (!stopping && lines.back().startsWith(QLatin1String("recording "))) {
-                        stopping = true;
-                        if (journal) {
-                            EXPECT_TRUE(take_survival::fillLeaving(journal->folder(), 0));
-                        }
-                        testing_support::writeFileBytes(stop, {});
-                    }
-                }
-                return child.state() == QProcess::NotRunning;
-            },
-            60000);
-        EXPECT_TRUE(ended) << lines.join(u'|').toStdString();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        return lines;
+        return take_survival::linesUntilEnded(child, [&] {
+            if (journal) {
+                EXPECT_TRUE(take_survival::fillLeaving(journal->folder(), 0));
+            }
+            testing_support::writeFileBytes(stop, {});
+        });
     }
 
     fs::path root;
@@ -196,14 +180,7 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
             GTEST_SKIP() << "a known fault, being mended: " << known.why;
     useMicrophone(GetParam().mode, 4.0);
     const QStringList counted = runChild("count", 0);
-    int steps = -1;
-    std::map<int, QString> calls;
-    for (const QString& line : counted) {
-        if (line.startsWith(QLatin1String("steps ")))
-            steps = line.mid(6).toInt();
-        else if (line.startsWith(QLatin1String("step ")))
-            calls[line.section(u' ', 1, 1).toInt()] = line.section(u' ', 2, 2);
-    }
+    auto [steps, calls] = take_survival::countedSteps(counted);
     ASSERT_GT(steps, 0) << counted.join(u'|').toStdString();
     // The road runs as it is named: its take is stored in its format. Where the MP3 encoder is
     // missing, an MP3 road's conversion fails and the take is kept as the PCM it recorded, which
@@ -261,10 +238,7 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
             EXPECT_GT(probe(FileInfo::create(QString::fromStdString(seen.front().string()))).seconds, 0.9)
                 << seen.front();
         }
-        EXPECT_TRUE(
-            QDir(TakeJournal::takesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-            << "a record is left";
-        EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
+        take_survival::expectNoRecordLeftAndNothingPutInAgain();
     }
 }
 
