@@ -27,7 +27,9 @@ inline QVariant evaluateInPage(
 // landed() holds; false when the page never held the element or nothing the click does came to
 // pass. The engine takes a click only once it knows where the document that shows there lies,
 // which a frame of the page (a process of its own) may tell it late: a click that does not land
-// does nothing, and the element is clicked again while the page still holds it.
+// does nothing, and the element is clicked again while the page still holds it. A click the page
+// has seen is never clicked again, however long what it does takes to come to pass: a second
+// click would send a form a second time, or start a navigation that ends the first one's.
 inline bool clickPageElement(
     platform::web::BrowserControl& control, const QString& id, const std::function<bool()>& landed);
 
@@ -35,13 +37,33 @@ inline bool clickPageElement(
 inline bool clickPageSelector(
     platform::web::BrowserControl& control, const QString& selector, const std::function<bool()>& landed)
 {
-    const QString where
-        = QStringLiteral("(function() { const e = document.querySelector(%1);"
-                         " if (!e) return []; const r = e.getBoundingClientRect();"
-                         " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-              .arg(QString::fromUtf8(QJsonDocument(QJsonArray { selector }).toJson(QJsonDocument::Compact))
-                       .mid(1)
-                       .chopped(1));
+    const QString quoted
+        = QString::fromUtf8(QJsonDocument(QJsonArray { selector }).toJson(QJsonDocument::Compact))
+              .mid(1)
+              .chopped(1);
+    // The element's middle, and how many clicks of the user on it the document has seen (counted
+    // from the first time it is asked, before any of the page's own listeners). A frame's clicks
+    // go to the frame's document: one its page sees at the frame's place did not land.
+    const QString where = QStringLiteral(
+        "(function() { const s = %1; const e = document.querySelector(s); if (!e) return [];"
+        " const seen = window.__clicksOn || (window.__clicksOn = {});"
+        " if (seen[s] === undefined) { seen[s] = 0;"
+        " if (!/^(IFRAME|FRAME|OBJECT|EMBED)$/.test(e.tagName)) addEventListener('click', function(c) {"
+        " if (c.isTrusted && e.contains(c.target)) ++seen[s]; }, true); }"
+        " const r = e.getBoundingClientRect();"
+        " return [r.left + r.width / 2, r.top + r.height / 2, seen[s]]; })()")
+                              .arg(quoted);
+    // Whether the document has seen a click on the element since it had seen `before`, or another
+    // document shows.
+    const QString seenNow
+        = QStringLiteral("(function() { const seen = window.__clicksOn;"
+                         " return seen === undefined || seen[%1] === undefined ? -1 : seen[%1]; })()")
+              .arg(quoted);
+    const auto seenSince = [&control, &seenNow](int before) {
+        bool known = false;
+        const int now = evaluateInPage(control, seenNow).toInt(&known);
+        return known && now != before;
+    };
     // The engine's view takes the mouse through the widget it draws in; the page's pixels are the
     // view's at the page's zoom.
     QWidget* view = control.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
@@ -53,18 +75,23 @@ inline bool clickPageSelector(
         if (!processEventsUntil(
                 [&] {
                     centre = evaluateInPage(control, where).toList();
-                    return centre.size() == 2 || (click > 0 && landed());
+                    return centre.size() == 3 || (click > 0 && landed());
                 },
                 20000))
             return false;
-        if (centre.size() != 2)
+        if (centre.size() != 3)
             break;
         const QPoint at(qRound(centre[0].toDouble() * control.zoomFactor()),
             qRound(centre[1].toDouble() * control.zoomFactor()));
+        const int seenBefore = centre[2].toInt();
         QTest::mouseMove(target, at);
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        if (processEventsUntil(landed, 10000))
+        bool seen = false;
+        if (processEventsUntil([&] { return landed() || (seen = seenSince(seenBefore)); }, 10000) && !seen)
             return true;
+        // The page has the click: what it does comes to pass in its own time.
+        if (seen)
+            return processEventsUntil(landed, 30000);
     }
     return processEventsUntil(landed, 20000);
 }
