@@ -129,11 +129,11 @@ void awayFromWindowThread(const std::function<void()>& work)
     const auto done = std::make_shared<Done>();
     std::thread([done, &work] {
         work();
-        {
-            const std::lock_guard lock(done->mutex);
-            done->done = true;
-        }
-        // Wakes the loop below, which waits for events of the window's thread.
+        // Wakes the loop below, which waits for events of the window's thread. Posted while the
+        // lock is held: the caller returns only once it sees work done, so the application (which
+        // the program may end right after) is still there while the wake is posted.
+        const std::lock_guard lock(done->mutex);
+        done->done = true;
         if (QCoreApplication* running = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 running, [] {}, Qt::QueuedConnection);
