@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -142,7 +143,27 @@ public:
         fProgram.waitForFinished(30'000);
     }
     bool mounted() const { return fMounted; }
-    void stall() { ::kill(pid_t(fProgram.processId()), SIGSTOP); }
+    // Stopped once every thread of the program is: a thread busy at the signal would otherwise
+    // still answer the next request.
+    void stall()
+    {
+        const auto pid = pid_t(fProgram.processId());
+        ::kill(pid, SIGSTOP);
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (;;) {
+            bool stopped = true;
+            for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat(tasks + u'/' + task + QStringLiteral("/stat"));
+                const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+                // The state follows the command's closing bracket; a thread that ended counts.
+                const qsizetype close = text.lastIndexOf(')');
+                stopped = stopped && (close < 0 || QByteArray("TtZX").contains(text.mid(close + 2, 1)));
+            }
+            if (stopped || !QFileInfo::exists(tasks))
+                return;
+            std::this_thread::yield();
+        }
+    }
     void go() { ::kill(pid_t(fProgram.processId()), SIGCONT); }
 
 private:
@@ -208,6 +229,8 @@ TEST(HeldOpenFilesTest, aQuestionThatWaitsOnAStalledMountLeavesTheWindowAnswerin
     held_open::awayFromWindowThread([&] { held = held_open::isHeldOpen(far); });
     answeredPromise.set_value();
     watchdog.join();
+    // The holder ends only once the mount answers its file's close.
+    mount.go();
     EXPECT_GE(ticks, 5) << "the window did not answer while the question waited";
     EXPECT_TRUE(held);
 }
