@@ -21,6 +21,11 @@ QString translate(const char* text)
 
 void MailRefusal::explain(IOfficeApplication* app, IMailItem* mail)
 {
+    UserDialogs::instance()->showMessage(MessageKind::Error, explanation(app, mail));
+}
+
+QString MailRefusal::explanation(IOfficeApplication* app, IMailItem* mail)
+{
     platform::com::ComBstr version;
     const int outlookVersion = app && SUCCEEDED(app->get_Version(version.out()))
         ? TAddInModule::outlookVersionOf(platform::office::qstringOf(version.get()))
@@ -29,8 +34,7 @@ void MailRefusal::explain(IOfficeApplication* app, IMailItem* mail)
     platform::com::ComPtr<IMailInspector> inspector;
     if (mail && SUCCEEDED(mail->GetInspector(inspector.put())) && inspector)
         inspector->get_EditorType(&editor);
-    UserDialogs::instance()->showMessage(
-        MessageKind::Error, BodyWriter::refusalMessage(outlookVersion, editor));
+    return BodyWriter::refusalMessage(outlookVersion, editor);
 }
 
 QString MailRefusal::keptText(Subject subject)
@@ -78,6 +82,12 @@ QString MailRefusal::sealedTakeText(EmailWrapper::Outcome seal)
                     "was not attached to it.")
         : translate("This email message is signed. Tellora does not change a signed message, because any "
                     "change would break its signature. The recording was not attached to it.");
+}
+
+QString MailRefusal::noMailTakeText()
+{
+    return translate("No email message is open for this recording, so it was not attached to any email "
+                     "message.");
 }
 
 QString MailRefusal::sealedPhotosText(EmailWrapper::Outcome seal)

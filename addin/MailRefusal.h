@@ -17,7 +17,9 @@ public:
 
     // Why the mail program refused to take the recording or its change: the word processor as
     // mail editor of an old version, else a policy of the mail program.
+    // explain shows the words in a box; explanation gives them.
     static void explain(IOfficeApplication* application, IMailItem* mail);
+    static QString explanation(IOfficeApplication* application, IMailItem* mail);
     // Tells the user what became of the change to the subject's attachment (nothing when it was
     // done). True unless the mail program kept an attachment that was to go: then the window keeps
     // it as well.
@@ -32,6 +34,8 @@ public:
     // photos added).
     static QString sealedText(EmailWrapper::Outcome seal, Subject subject);
     static QString sealedTakeText(EmailWrapper::Outcome seal);
+    // The words for a take that finds no mail open to go into.
+    static QString noMailTakeText();
     static QString sealedPhotosText(EmailWrapper::Outcome seal);
     // The words for a change to the mail that another program's change to its file kept out.
     static QString changedElsewhereText();

@@ -111,8 +111,10 @@ void OutlookStore::save(const ISoundTrackPtr& sound)
             QCoreApplication::translate("OutlookStore",
                 "The mail this recording was made for has been closed, so the recording was not attached "
                 "to any mail."));
+    // A take that finds no mail to go into is kept where the user finds it: the working folder goes
+    // when the program ends.
     if (!mail)
-        return;
+        throw keptTakeError(sound, MailRefusal::noMailTakeText());
     // A signed or encrypted mail is left as it is: the take is kept, and the user hears why and
     // where it is.
     if (const EmailWrapper::Outcome seal = EmailWrapper::sealOf(mail.get());
@@ -132,7 +134,9 @@ void OutlookStore::save(const ISoundTrackPtr& sound)
             throw Exception(QStringLiteral("the recording could not be attached"));
     } catch (const std::exception& error) {
         outlookStoreLog()->warn(QStringLiteral("Ex: ") + QString::fromUtf8(error.what()));
-        MailRefusal::explain(application(), mail.get());
+        // The mail did not take the recording: it is kept where the user finds it, and the user
+        // hears why and where.
+        throw keptTakeError(sound, MailRefusal::explanation(application(), mail.get()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "common/ErrorHandler.h"
 #include "common/Exception.h"
 #include "common/FileInfo.h"
+#include "common/IDirectoryInfo.h"
 #include "common/SystemInfo.h"
 #include "photos/FlashWorker.h"
 #include "platform/office/eml/MailMessage.h"
@@ -35,6 +36,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -89,6 +91,30 @@ protected:
         return sound;
     }
     platform::office::MailMessage& mail() { return *application->mail()->inspectors().front().mail; }
+
+    // What save threw, empty when it threw nothing.
+    static QString refusalOf(const std::function<void()>& save)
+    {
+        try {
+            save();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return {};
+    }
+    // The take's file is in the voice-message folder with its bytes, the sound has it, and the
+    // words name it.
+    static void expectKeptInTheVoiceFolder(
+        const ISoundTrackPtr& sound, const QByteArray& bytes, const QString& told)
+    {
+        const IFileInfoPtr kept = sound->getClassification();
+        EXPECT_EQ(QFileInfo(kept->FullName()).absolutePath(),
+            QFileInfo(AppProps::getMurmexNotesDirectory()->FullName()).absoluteFilePath());
+        QFile file(kept->FullName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+        EXPECT_TRUE(told.contains(kept->FullName())) << told.toStdString();
+    }
 };
 
 TEST_F(OutlookStoreTest, aRecordingIntoADraftAddsAttachmentNoticeAndMarkAndKeepsTheOtherParts)
@@ -128,7 +154,10 @@ TEST_F(OutlookStoreTest, theNoticeGoesInOnceWithTheFirstRecording)
     EXPECT_EQ(mail().subject(), QStringLiteral("Holiday pläne (Audio message)"));
 }
 
-TEST_F(OutlookStoreTest, aRefusalIsExplainedAndTheRecordingStaysAFile)
+// A take the mail program refuses, or one that finds no mail open, leaves the working folder (which
+// goes when the program ends) for the voice-message folder, and the store's error says why and where
+// it is; the mail is as it was.
+TEST_F(OutlookStoreTest, aTakeNoMailTookIsKeptInTheVoiceFolderAndTheUserToldWhy)
 {
     const struct {
         const char* version;
@@ -145,14 +174,19 @@ TEST_F(OutlookStoreTest, aRefusalIsExplainedAndTheRecordingStaysAFile)
         dialogs->shown.clear();
         plan->fail("MailItem.HTMLBody", E_ACCESSDENIED);
         const ISoundTrackPtr sound = take("kept");
-        factory.getStore()->save(sound);
+        const QString told = refusalOf([&] { factory.getStore()->save(sound); });
         plan->clear();
-        ASSERT_EQ(dialogs->shown.size(), 1u);
-        EXPECT_TRUE(dialogs->shown[0].text.startsWith(QLatin1String(each.startsWith)))
-            << dialogs->shown[0].text.toStdString();
-        EXPECT_TRUE(sound->getClassification()->Exists());
+        EXPECT_TRUE(dialogs->shown.empty());
+        EXPECT_TRUE(told.startsWith(QLatin1String(each.startsWith))) << told.toStdString();
+        expectKeptInTheVoiceFolder(sound, "kept", told);
         EXPECT_EQ(mail().attachments().size(), 1u);
     }
+    SCOPED_TRACE("no mail open");
+    OutlookStore store([] { return ComPtr<IMailItem>(); });
+    const ISoundTrackPtr sound = take("no mail");
+    const QString told = refusalOf([&] { store.save(sound); });
+    EXPECT_TRUE(told.startsWith(MailRefusal::noMailTakeText())) << told.toStdString();
+    expectKeptInTheVoiceFolder(sound, "no mail", told);
 }
 
 TEST_F(OutlookStoreTest, closingASoundDeletesItsWorkingCopy)
