@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QTimer>
 #include <unistd.h>
 
 namespace tellora::addin {
@@ -311,9 +312,13 @@ bool TAddInModule::endTakeAndWait()
         return true;
     if (!manager->State()->isIdle())
         manager->stop();
+    // The loop sleeps between two askings until an event comes, at the latest 20 ms later: the
+    // conversion the wait is for gets the processor.
     const QDeadlineTimer deadline(kShutdownIdleWaitMs);
+    QTimer wake;
+    wake.start(20);
     while (!SoundMgr::isIdleNow() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (SoundMgr::isIdleNow())
         return true;
     if (log)

@@ -3,10 +3,10 @@
 #include "common/LosslessJpegRotation.h"
 #include "common/tests/FileFixtures.h"
 #include "common/tests/JpegFixtures.h"
+#include "testing/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <chrono>
 #include <condition_variable>
@@ -26,11 +26,7 @@ namespace {
 // Lets the window's events run until done() holds, for 30 s at most.
 bool processEventsUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return testing_support::processEventsUntil(done, 30000);
 }
 
 // A share that stops answering: the turn of a file named "stalled.jpg" waits before reading it,

@@ -6,9 +6,9 @@
 #include "common/ShrinkWorker.h"
 #include "common/WindowMessageEvent.h"
 #include "common/tests/FileFixtures.h"
+#include "testing/EventLoopWait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -53,11 +53,12 @@ void runToEnd(
     if (beforeStart)
         beforeStart();
     worker->start();
-    const QDeadlineTimer deadline(10000);
-    while (alive && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    testing_support::processEventsUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return alive.isNull();
+        },
+        10000);
     ASSERT_TRUE(alive.isNull()) << "the worker did not free itself";
 }
 

@@ -2,10 +2,10 @@
 
 #include "common/ErrorHandler.h"
 #include "common/UserDialogs.h"
+#include "testing/EventLoopWait.h"
 #include "testing/RecordingUserDialogs.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <stdexcept>
 #include <thread>
@@ -61,9 +61,7 @@ TEST_F(UserDialogsTest, WorkerThreadsReachTheUserOnTheMainThread)
     EXPECT_TRUE(reports.empty()) << "the worker did not report on its own thread";
     EXPECT_EQ(dialogs->beeps, 0);
 
-    QDeadlineTimer deadline(5000);
-    while (reports.empty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testing_support::processEventsUntil([&] { return !reports.empty(); }, 5000);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].first, "File can not be opened");
     EXPECT_TRUE(reports[0].second);

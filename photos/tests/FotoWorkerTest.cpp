@@ -7,11 +7,11 @@
 #include "common/ZipReader.h"
 #include "platform/swf/SwfReader.h"
 #include "sounds/SoundImageAttachment.h"
+#include "testing/EventLoopWait.h"
 #include "testing/Ffprobe.h"
 #include "testing/ReadOnlyFolder.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QImageReader>
 #include <QPointer>
 #include <QRegularExpression>
@@ -35,11 +35,12 @@ Outcome runToEnd(FotoWorker* worker, QObject* window)
         outcome.error = worker->ErrorMessage();
     });
     worker->start();
-    const QDeadlineTimer deadline(120000);
-    while (alive && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    testing_support::processEventsUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return alive.isNull();
+        },
+        120000);
     EXPECT_TRUE(alive.isNull()) << "the worker did not free itself";
     return outcome;
 }
