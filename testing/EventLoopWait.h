@@ -6,11 +6,12 @@
 
 namespace testing_support {
 
-// Lets the event loop run until pred holds; false when the time runs out first. Between two
-// askings the thread sleeps until an event comes, at the latest a few milliseconds later (a state
-// another thread or another program changes posts no event here): a test that waits leaves the
-// processor to the programs it waits for. processEvents with a time bound alone never sleeps; it
-// returns as soon as nothing is pending.
+// Lets the event loop run until pred holds; false when the time runs out first. Each round
+// handles what is pending, the events those post included; then, while pred does not hold, the
+// thread sleeps until an event comes, at the latest a few milliseconds later (a state another
+// thread or another program changes posts no event here): a test that waits leaves the processor
+// to the programs it waits for. processEvents with a time bound alone never sleeps; it returns as
+// soon as nothing is pending.
 template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 10000)
 {
     QDeadlineTimer deadline(milliseconds);
@@ -19,6 +20,9 @@ template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 1000
     while (!pred()) {
         if (deadline.hasExpired())
             return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (pred())
+            return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;

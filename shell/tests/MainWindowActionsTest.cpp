@@ -368,6 +368,9 @@ TEST_F(MainWindowTest, EachPlayOfADamagedMp3IsTold)
         reports.clear();
         fake()->clearCalls();
         p.play();
+        // The player's answer is told through messages the window handles in turn: the test waits
+        // for the report, then lets whatever else was posted arrive, so that a second one shows.
+        ASSERT_TRUE(testing_support::processEventsUntil([this] { return !reports.empty(); }));
         ASSERT_TRUE(testing_support::processPostedEvents());
         EXPECT_EQ(fake()->callsOf("initPlayback").size(), 1u) << "the file is tried";
         ASSERT_EQ(reports.size(), 1u);
