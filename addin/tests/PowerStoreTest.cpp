@@ -454,6 +454,10 @@ TEST_P(PowerStoreUnplacedTakeTest, isToldWithWhereItIs)
     EXPECT_TRUE(reports[0].text.contains(QStringLiteral("The recording was kept as ") + take))
         << reports[0].text.toStdString();
     EXPECT_TRUE(TakeJournal::recordFolders().isEmpty());
+    // The window, where it stays open, still lists the take, whose file it plays from beside the
+    // presentation.
+    if (TfoMainSquare* window = ControlWindow::getLiveInstance())
+        testing_support::saveGrab(*window, QStringLiteral("PowerStore_unplaced_take_") + GetParam().name);
 }
 
 const char* const kSlideGone = "The slide this recording was made for is no longer there";
