@@ -31,15 +31,26 @@ IFileInfoPtr keepInVoiceFolder(const ISoundTrackPtr& sound)
     return target;
 }
 
+Exception keptError(const QString& reason, const IFileInfoPtr& kept)
+{
+    QString message = reason;
+    if (kept)
+        message += QStringLiteral("\r\n")
+            + QCoreApplication::translate("QObject", "The recording was kept as %1").arg(kept->FullName());
+    return Exception(message);
+}
+
 } // namespace
 
 Exception keptTakeError(const ISoundTrackPtr& sound, const QString& reason)
 {
-    QString message = reason;
-    if (const IFileInfoPtr kept = keepInVoiceFolder(sound))
-        message += QStringLiteral("\r\n")
-            + QCoreApplication::translate("QObject", "The recording was kept as %1").arg(kept->FullName());
-    return Exception(message);
+    return keptError(reason, keepInVoiceFolder(sound));
+}
+
+Exception keptInPlaceError(const ISoundTrackPtr& sound, const QString& reason)
+{
+    // The take's end named the sound after the file it stored the take as.
+    return keptError(reason, sound ? sound->getClassification() : nullptr);
 }
 
 } // namespace tellora::addin

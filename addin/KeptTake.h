@@ -13,4 +13,9 @@ namespace tellora::addin {
 // gives the reason and says where the recording is.
 Exception keptTakeError(const ISoundTrackPtr& sound, const QString& reason);
 
+// A finished take its store could not place, whose file already lies where the user keeps it
+// (beside the presentation it was made for), stays there: nothing removes it, and the error gives
+// the reason and says where the recording is.
+Exception keptInPlaceError(const ISoundTrackPtr& sound, const QString& reason);
+
 } // namespace tellora::addin

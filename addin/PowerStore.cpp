@@ -1,6 +1,7 @@
 #include "addin/PowerStore.h"
 
 #include "addin/ControlWindow.h"
+#include "addin/KeptTake.h"
 #include "addin/SlideWrapper.h"
 #include "common/DirectoryInfo.h"
 #include "common/ErrorHandler.h"
@@ -31,10 +32,12 @@ constexpr float kLinkSize = 20;
 constexpr float kLinkSpacing = 30;
 
 // The slide playlist the control window shows and the slide it lists, for a sound about to be
-// linked there; null, with the reason logged, when there is none.
+// linked there; null, with the reason logged, when there is none. gone tells whether the slide is
+// no longer there to take it: the window closed with its presentation, or the slide was deleted.
 struct SlideTarget {
     std::shared_ptr<ISlideWrapper> playlist;
     ComPtr<IPowerSlide> slide;
+    bool gone = false;
 };
 
 SlideTarget slideTarget(const ISoundTrackPtr& sound)
@@ -43,7 +46,7 @@ SlideTarget slideTarget(const ISoundTrackPtr& sound)
     const auto playlist = window ? std::dynamic_pointer_cast<ISlideWrapper>(window->getPlayList()) : nullptr;
     if (!playlist) {
         powerStoreLog()->error(QStringLiteral("trying to save Soundtrack but playlist is nil"));
-        return {};
+        return { nullptr, nullptr, true };
     }
     playlist->setDeleteEnabled(true);
     if (!sound || !sound->getClassification()) {
@@ -54,14 +57,15 @@ SlideTarget slideTarget(const ISoundTrackPtr& sound)
     if (!slide) {
         powerStoreLog()->warn(QStringLiteral("trying to save but unable to find slide with ")
             + QString::number(playlist->getSlideId()));
-        return {};
+        return { playlist, nullptr, true };
     }
     return { playlist, slide };
 }
 
 // Links the sound's file on the slide: below the slide's other recordings, beside the slide
-// when they are not to be seen in the show; or at a place it had before.
-void linkOnSlide(const SlideTarget& target, const ISoundTrackPtr& sound, const QPoint* place = nullptr)
+// when they are not to be seen in the show; or at a place it had before. False when the
+// presentation program did not take the link.
+bool linkOnSlide(const SlideTarget& target, const ISoundTrackPtr& sound, const QPoint* place = nullptr)
 {
     ComPtr<IPowerShapes> shapes;
     ComPtr<IPowerShape> shape;
@@ -72,12 +76,13 @@ void linkOnSlide(const SlideTarget& target, const ISoundTrackPtr& sound, const Q
         || !shape) {
         // The recording stays in its file beside the presentation.
         powerStoreLog()->error(QStringLiteral("unable to link ") + sound->getClassification()->FullName());
-        return;
+        return false;
     }
     if (!place)
         shape->put_Left(SlideWrapper::getShowCommentsOnSlide() ? 10 : -25);
     powerStoreLog()->debug(QStringLiteral("number of Tellora comments on this slide: ")
         + QString::number(target.playlist->Count()));
+    return true;
 }
 
 QString titleOf(IPowerSlide* slide)
@@ -99,12 +104,22 @@ void PowerStore::save(const ISoundTrackPtr& sound)
 {
     powerStoreLog()->debug(QStringLiteral("starting to save sound"));
     const SlideTarget target = slideTarget(sound);
+    // The take is whole in its file beside the presentation, where nothing removes it: a take no
+    // slide links is told, with where it is, or the user would never hear of it.
+    if (target.gone)
+        throw keptInPlaceError(sound,
+            QCoreApplication::translate("PowerStore",
+                "The slide this recording was made for is no longer there (it was deleted, or its "
+                "presentation was closed), so the recording was not linked on any slide."));
     if (!target.slide)
         return;
     // The title reaches the file too: the take's tags were written before it was known.
     sound->setTitle(titleOf(target.slide.get()));
     SoundStore::saveHeader(sound, true);
-    linkOnSlide(target, sound);
+    if (!linkOnSlide(target, sound))
+        throw keptInPlaceError(sound,
+            QCoreApplication::translate(
+                "PowerStore", "The presentation program did not take the recording's link on its slide."));
     // The window shows the title it now has.
     if (const int index = target.playlist->IndexOf(sound); index >= 0)
         target.playlist->setItem(index, sound);

@@ -54,6 +54,7 @@ const DocumentRoad kDocumentRoads[] = {
     { "DocumentWav", rmWav },
     { "DocumentWmaWriter", rmWma },
     { "MailDraftWav", rmWav, true },
+    { "MailDraftWmaWriter", rmWma, true },
 };
 
 // The length of the sound of the document's one voice comment, as ffprobe reads it once the

@@ -5,6 +5,7 @@
 #include "addin/tests/PowerStoreFixture.h"
 #include "common/AppProps.h"
 #include "shell/TfrTopMenu.h"
+#include "sounds/takes/TakeJournal.h"
 #include "testing/Screenshots.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 using namespace tellora;
 using namespace tellora::addin;
@@ -408,3 +410,75 @@ TEST_F(PowerStoreTest, eventsWithAndWithoutTheWindow)
     EXPECT_TRUE(processEventsUntil([&] { return window.isNull(); }));
     EXPECT_TRUE(reports.empty());
 }
+
+namespace {
+
+// What becomes of the slide a take was started on while it records, and the words that say why
+// no slide links the take.
+struct UnplacedTake {
+    const char* name;
+    std::function<void(platform::office::WordApplication&)> meanwhile;
+    const char* why;
+};
+
+void PrintTo(const UnplacedTake& take, std::ostream* out)
+{
+    *out << take.name;
+}
+
+class PowerStoreUnplacedTakeTest : public PowerStoreTest,
+                                   public ::testing::WithParamInterface<UnplacedTake> { };
+
+} // namespace
+
+// A take that no slide takes at Stop is whole in its file beside the presentation, which nothing
+// removes: the user is told why it is linked nowhere and where it is, and its record is gone.
+TEST_P(PowerStoreUnplacedTakeTest, isToldWithWhereItIs)
+{
+    launchOn(2);
+    SoundMgr& manager = SoundMgr::getInstance();
+    manager.getRecordingOptions()->setInstantRecording(true);
+    shownPlaylist()->doRecord(false);
+    ASSERT_TRUE(processEventsUntil([&] { return manager.State() == SoundMgrRecording::instance(); }));
+    GetParam().meanwhile(*application);
+    if (!SoundMgr::isIdleNow())
+        manager.stop();
+    ASSERT_TRUE(processEventsUntil([] { return SoundMgr::isIdleNow(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
+
+    const QString take = folder + QStringLiteral("/Talk.zav.wma");
+    EXPECT_GT(QFileInfo(take).size(), 0);
+    EXPECT_TRUE(media(2).empty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.contains(QString::fromUtf8(GetParam().why))) << reports[0].text.toStdString();
+    EXPECT_TRUE(reports[0].text.contains(QStringLiteral("The recording was kept as ") + take))
+        << reports[0].text.toStdString();
+    EXPECT_TRUE(TakeJournal::recordFolders().isEmpty());
+    // The window, where it stays open, still lists the take, whose file it plays from beside the
+    // presentation.
+    if (TfoMainSquare* window = ControlWindow::getLiveInstance())
+        testing_support::saveGrab(*window, QStringLiteral("PowerStore_unplaced_take_") + GetParam().name);
+}
+
+const char* const kSlideGone = "The slide this recording was made for is no longer there";
+
+const UnplacedTake kUnplacedTakes[] = {
+    // The presentation program finds no slide of the take's id any more.
+    { "slideDeleted",
+        [](platform::office::WordApplication& program) {
+            program.plan().fail("Slides.FindBySlideID", E_INVALIDARG);
+        },
+        kSlideGone },
+    // The window closes with its presentation, which ends the take.
+    { "presentationClosed",
+        [](platform::office::WordApplication& program) { ASSERT_EQ(program.closePresentation(), S_OK); },
+        kSlideGone },
+    { "linkRefused",
+        [](platform::office::WordApplication& program) {
+            program.plan().fail("Shapes.AddMediaObject", E_FAIL);
+        },
+        "did not take the recording's link" },
+};
+
+INSTANTIATE_TEST_SUITE_P(AtStop, PowerStoreUnplacedTakeTest, ::testing::ValuesIn(kUnplacedTakes),
+    [](const ::testing::TestParamInfo<UnplacedTake>& info) { return std::string(info.param.name); });

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,14 +61,33 @@ QStringList removeAbandoned(const QString& folder)
     return removed;
 }
 
-bool isAbandonedReservation(const QString& path)
+namespace {
+
+// The mark of the empty regular file at path as an earlier build's reservation; none for anything
+// else.
+std::optional<QByteArray> reservationMark(const QString& path)
 {
     const QByteArray native = posix_files::nativePath(path);
     struct stat st { };
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
-        return false;
+        return std::nullopt;
     const std::optional<std::string> mark = platform::files::markOn(native.constData(), kReservedAttribute);
-    return mark && !mark->empty() && !holderMayRun(QByteArray::fromStdString(*mark));
+    if (!mark || mark->empty())
+        return std::nullopt;
+    return QByteArray::fromStdString(*mark);
+}
+
+} // namespace
+
+bool isReservation(const QString& path)
+{
+    return reservationMark(path).has_value();
+}
+
+bool isAbandonedReservation(const QString& path)
+{
+    const std::optional<QByteArray> mark = reservationMark(path);
+    return mark && !holderMayRun(*mark);
 }
 
 QStringList removeAbandonedReservations(const QString& folder)

@@ -25,8 +25,13 @@ TELLORA_SOUNDS_EXPORT bool holderMayRun(const QByteArray& mark);
 
 // Earlier builds reserved the name a take was to be stored under when it started, as an empty
 // file carrying the suite's mark (the boot and the process that held it). Whether path is such a
-// reservation whose take ended before it was stored: empty, marked, and its process gone. An
-// empty file without the mark is never one, whatever a note says of it.
+// reservation: empty and marked. An empty file without the mark is never one, whatever a note
+// says of it.
+TELLORA_SOUNDS_EXPORT bool isReservation(const QString& path);
+// Whether path is such a reservation whose take ended before it was stored, on the word of its
+// mark alone (its process gone), for a reservation no record names. Where a record names it, the
+// record's lock tells whether its take's program still runs (a process of the mark's id may be
+// another program by now).
 TELLORA_SOUNDS_EXPORT bool isAbandonedReservation(const QString& path);
 // Removes the abandoned reservations in folder and below it (links not followed); what it removed.
 TELLORA_SOUNDS_EXPORT QStringList removeAbandonedReservations(const QString& folder);

@@ -368,16 +368,20 @@ Outcome publish(TakeRecord& record, const QString& folder, const QString& stem, 
 // is still empty, carries the suite's own reservation mark, and is still that very file where the
 // file system keeps a birth time (where it keeps none, device and inode prove nothing, and the mark
 // alone says the suite made it): nothing else outside the record is ever removed.
+// The record's lock, which this start holds, proves the take's program gone: for the very file
+// the note names that proof stands, whatever process now bears the id the mark names. Where no
+// birth time proves the file that one, the mark's own word on its process is all there is.
 void removeReservation(const TakeNote& note, const TakePlaces& places)
 {
     const QString folder = voiceFolderOf(note.stored, places, { places.workingFolder });
     if (!note.reservation.isKnown() || folder.isEmpty())
         return;
     const QString path = folder + u'/' + QFileInfo(note.stored).fileName();
-    if (!TakeLeftovers::isAbandonedReservation(path))
-        return;
     const FileIdentity onDisk = fileIdentityOf(path);
-    if (onDisk.birth != 0 && !note.reservation.sameFileAs(onDisk))
+    const bool theNotesOwn = note.reservation.sameFileAs(onDisk);
+    if (!(theNotesOwn ? TakeLeftovers::isReservation(path) : TakeLeftovers::isAbandonedReservation(path)))
+        return;
+    if (onDisk.birth != 0 && !theNotesOwn)
         return;
     platform::files::calls::unlink(posix_files::nativePath(path).constData());
     reached(TakeRecovery::Step::ReservationRemoved);

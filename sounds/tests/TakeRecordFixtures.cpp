@@ -121,14 +121,14 @@ fs::path makeRecord(const fs::path& root, const RecordSpec& made, const std::str
     return folder;
 }
 
-void reserve(tellora::TakeNote& note, const fs::path& file)
+void reserve(tellora::TakeNote& note, const fs::path& file, long long holder)
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        // The mark an earlier build gave its reservation: this boot, and a process that is gone.
+        // The mark an earlier build gave its reservation: this boot, and the process holding it.
         QFile bootId(QStringLiteral("/proc/sys/kernel/random/boot_id"));
         const QByteArray mark = (bootId.open(QIODevice::ReadOnly) ? bootId.read(64).trimmed() : QByteArray())
-            + QByteArrayLiteral(" 2147483646");
+            + ' ' + QByteArray::number(holder);
         ::fsetxattr(fd, "user.tellora.reserved", mark.constData(), static_cast<size_t>(mark.size()), 0);
         ::close(fd);
     }

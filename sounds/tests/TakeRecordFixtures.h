@@ -60,9 +60,13 @@ struct RecordSpec {
 // leaves it. Answers its folder.
 fs::path makeRecord(const fs::path& root, const RecordSpec& made, const std::string& name);
 
+// A process id no process has: the kernel gives none this high.
+constexpr long long kGoneProcess = 2147483646;
+
 // An empty file at file, as an earlier build's take reserved its name (carrying the suite's
-// reservation mark, of a process that is gone), and the note's reservation naming it.
-void reserve(tellora::TakeNote& note, const fs::path& file);
+// reservation mark of this boot and the process holder, by default one that is gone), and the
+// note's reservation naming it.
+void reserve(tellora::TakeNote& note, const fs::path& file, long long holder = kGoneProcess);
 
 // The length in seconds of a sound file, a WAV's as sox counts its samples, any other as ffprobe
 // reads it; -1 when it does not read.
