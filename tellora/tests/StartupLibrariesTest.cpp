@@ -136,8 +136,8 @@ QString userHiveOf(const fs::path& root)
 } // namespace
 
 // The viewer on a folder of photos without spoken comments: its first photo shows without any
-// feature's library, and so does the recorder component, which the viewer registers once the photo
-// shows (the component reads tags and records only when asked to).
+// feature's library and with one JPEG decoder, and so does the recorder component, which the
+// viewer registers once the photo shows (the component reads tags and records only when asked to).
 TEST(StartupLibraries, TheViewerShowsItsFirstPhotoWithoutTheLibrariesOfFeatures)
 {
     const fs::path root = testing_support::TestEnvironment::makeScratchDir("viewer-start");
@@ -151,6 +151,9 @@ TEST(StartupLibraries, TheViewerShowsItsFirstPhotoWithoutTheLibrariesOfFeatures)
     const QStringList atFirstPhoto = viewer.librariesAtFirstPaint();
     ASSERT_FALSE(atFirstPhoto.isEmpty()) << "the first photo never showed";
     EXPECT_EQ(featureLibrariesIn(atFirstPhoto), "");
+    // The photo is decoded by libjpeg, which Qt's own JPEG reader loads too: no second decoder.
+    EXPECT_EQ(atFirstPhoto.filter(QStringLiteral("/libturbojpeg.so")).join(u'\n').toStdString(), "");
+    EXPECT_FALSE(atFirstPhoto.filter(QStringLiteral("/libjpeg.so")).isEmpty());
 
     const QString hive = userHiveOf(root / "home");
     ASSERT_TRUE(testing_support::processEventsUntil(
