@@ -1,14 +1,13 @@
 #include "common/ScaledJpegDecoder.h"
 
+#include "common/JpegDecompression.h"
+
 // A JPEG decoded straight to the size it is shown at: libjpeg hands the picture at its reduced
 // scale a few rows at a time, and each pixel of the result is the average of the area of those
 // rows it covers. Only a band of rows is held besides the result.
 
 #include <QColor>
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
-#include <jpeglib.h>
 #include <memory>
 #include <new>
 #include <vector>
@@ -18,20 +17,6 @@ namespace tellora::scaled_jpeg {
 namespace {
 
 constexpr int kBandRows = 16;
-
-// libjpeg leaves by longjmp on an error: plain C data only between setjmp and the jump.
-struct BandedRead {
-    jpeg_error_mgr errors; // first: libjpeg hands back a pointer to it
-    std::jmp_buf jump;
-    jpeg_decompress_struct source;
-};
-
-[[noreturn]] void jumpOut(j_common_ptr common)
-{
-    std::longjmp(reinterpret_cast<BandedRead*>(common->err)->jump, 1);
-}
-
-void ignoreMessage(j_common_ptr, int) { }
 
 // For each pixel of a row of width target, the source pixels of a row of width source it covers
 // and how much of each: the first source pixel, and the weights from it on.
@@ -140,18 +125,6 @@ private:
     int fTargetRow = 0;
 };
 
-// The reduced scale that covers target (in eighths), as decode() chooses it.
-void chooseScale(jpeg_decompress_struct& source, QSize target)
-{
-    source.scale_denom = 8;
-    for (source.scale_num = 1; source.scale_num < 8; ++source.scale_num) {
-        jpeg_calc_output_dimensions(&source);
-        if (int(source.output_width) >= target.width() && int(source.output_height) >= target.height())
-            return;
-    }
-    jpeg_calc_output_dimensions(&source);
-}
-
 // What the read makes, held by the caller: libjpeg leaves readBands by longjmp, past no destructor.
 struct BandedResult {
     QImage image;
@@ -161,19 +134,14 @@ struct BandedResult {
 };
 
 // Plain C state only here: libjpeg leaves by longjmp.
-bool readBands(BandedRead* read, const QByteArray& data, QSize target, BandedResult* made)
+bool readBands(decompression::Read* read, const QByteArray& data, QSize target, BandedResult* made)
 {
-    read->source.err = jpeg_std_error(&read->errors);
-    read->errors.error_exit = jumpOut;
-    read->errors.emit_message = ignoreMessage;
+    decompression::prepare(read);
     if (setjmp(read->jump)) {
         jpeg_destroy_decompress(&read->source);
         return false;
     }
-    jpeg_create_decompress(&read->source);
-    jpeg_mem_src(&read->source, reinterpret_cast<const unsigned char*>(data.constData()),
-        static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&read->source, TRUE);
+    decompression::open(read, data);
     // Colour pictures and grey ones; the others go the whole road.
     if ((read->source.jpeg_color_space != JCS_YCbCr && read->source.jpeg_color_space != JCS_RGB
             && read->source.jpeg_color_space != JCS_GRAYSCALE)
@@ -183,7 +151,7 @@ bool readBands(BandedRead* read, const QByteArray& data, QSize target, BandedRes
         return false;
     }
     read->source.out_color_space = JCS_EXT_BGRX;
-    chooseScale(read->source, target);
+    decompression::chooseScale(read->source, target);
     const int width = int(read->source.output_width);
     const int height = int(read->source.output_height);
     if (width < target.width() || height < target.height()) {
@@ -226,7 +194,7 @@ std::optional<QImage> decodeFitted(const QByteArray& data, QSize fitted, bool au
     const QSize target = turnsSideways(orientation) ? fitted.transposed() : fitted;
     if (target.isEmpty())
         return std::nullopt;
-    auto read = std::make_unique<BandedRead>();
+    auto read = std::make_unique<decompression::Read>();
     BandedResult made;
     if (!readBands(read.get(), data, target, &made))
         return std::nullopt;

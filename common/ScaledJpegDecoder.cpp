@@ -1,22 +1,18 @@
 #include "common/ScaledJpegDecoder.h"
 
 #include "common/Exception.h"
+#include "common/JpegDecompression.h"
 #include "common/PictureSizeLimit.h"
 
 #include <QTransform>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <turbojpeg.h>
+#include <vector>
 
 namespace tellora::scaled_jpeg {
 
 namespace {
-
-struct HandleCloser {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 quint16 read16(const uchar* p, bool little)
 {
@@ -147,71 +143,125 @@ QImage orient(const QImage& image, int orientation)
     }
 }
 
+namespace {
+
+// What the header of a JPEG tells.
+struct JpegHeader {
+    QSize size; // in its stored axes
+    bool cmyk = false;
+};
+
+// Plain C state only here: libjpeg leaves by longjmp.
+bool readHeader(decompression::Read* read, const QByteArray& data, JpegHeader* header)
+{
+    decompression::prepare(read);
+    if (setjmp(read->jump)) {
+        jpeg_destroy_decompress(&read->source);
+        return false;
+    }
+    decompression::open(read, data);
+    header->size = QSize(int(read->source.image_width), int(read->source.image_height));
+    header->cmyk = read->source.jpeg_color_space == JCS_CMYK || read->source.jpeg_color_space == JCS_YCCK;
+    jpeg_destroy_decompress(&read->source);
+    return true;
+}
+
+std::optional<JpegHeader> headerOf(const QByteArray& data)
+{
+    auto read = std::make_unique<decompression::Read>();
+    JpegHeader header;
+    if (!readHeader(read.get(), data, &header))
+        return std::nullopt;
+    return header;
+}
+
+// What the whole read makes, held by the caller: libjpeg leaves readWhole by longjmp, past no
+// destructor.
+struct WholeResult {
+    QImage image;
+    std::vector<JSAMPROW> rows;
+};
+
+// The picture at the reduced scale that covers cover (the full size when cover is empty), each
+// pixel B, G, R, 0xFF as Format_RGB32 holds it on little-endian machines. Plain C state only
+// here: libjpeg leaves by longjmp.
+bool readWhole(decompression::Read* read, const QByteArray& data, QSize cover, WholeResult* made)
+{
+    decompression::prepare(read);
+    if (setjmp(read->jump)) {
+        jpeg_destroy_decompress(&read->source);
+        return false;
+    }
+    decompression::open(read, data);
+    read->source.out_color_space = JCS_EXT_BGRA;
+    if (cover.isEmpty())
+        jpeg_calc_output_dimensions(&read->source);
+    else
+        decompression::chooseScale(read->source, cover);
+    const int width = int(read->source.output_width);
+    const int height = int(read->source.output_height);
+    made->image = QImage(width, height, QImage::Format_RGB32);
+    if (made->image.isNull()) {
+        jpeg_destroy_decompress(&read->source);
+        throw std::bad_alloc();
+    }
+    made->rows.resize(size_t(height));
+    for (int y = 0; y < height; ++y)
+        made->rows[size_t(y)] = made->image.scanLine(y);
+    jpeg_start_decompress(&read->source);
+    while (read->source.output_scanline < read->source.output_height) {
+        const JDIMENSION line = read->source.output_scanline;
+        if (jpeg_read_scanlines(&read->source, made->rows.data() + line, read->source.output_height - line)
+            == 0)
+            break;
+    }
+    jpeg_abort_decompress(&read->source);
+    jpeg_destroy_decompress(&read->source);
+    return true;
+}
+
+} // namespace
+
 std::optional<QSize> size(const QByteArray& data, bool autoRotate)
 {
-    Handle handle(tjInitDecompress());
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (!handle
-        || tjDecompressHeader3(handle.get(), reinterpret_cast<const unsigned char*>(data.constData()),
-               static_cast<unsigned long>(data.size()), &width, &height, &subsampling, &colourspace)
-            != 0)
+    const auto header = headerOf(data);
+    if (!header)
         return std::nullopt;
+    QSize size = header->size;
     if (autoRotate && turnsSideways(exifOrientation(data)))
-        std::swap(width, height);
-    return QSize(width, height);
+        size.transpose();
+    return size;
 }
 
 std::optional<QImage> decode(
     const QByteArray& data, QSize cover, bool autoRotate, const jpeg_layout::Layout* layout)
 {
-    Handle handle(tjInitDecompress());
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    const auto length = static_cast<unsigned long>(data.size());
-    if (!handle
-        || tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colourspace) != 0)
+    const auto header = headerOf(data);
+    if (!header)
         return std::nullopt;
-    picture_size::check(QSize(width, height));
+    picture_size::check(header->size);
     if (layout)
         picture_size::checkJpeg(*layout, data.size(), picture_size::JpegRead::Decode);
     else
         picture_size::checkJpeg(data, picture_size::JpegRead::Decode);
-    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
+    if (header->cmyk)
         return std::nullopt;
     const int orientation = autoRotate ? exifOrientation(data) : 1;
     // The wanted size in the stored picture's axes.
     if (turnsSideways(orientation))
         cover.transpose();
-
-    int scaledWidth = width, scaledHeight = height;
-    if (!cover.isEmpty()) {
-        // Eighths, not only halves: a 4000 x 3000 photo shown in 1280 x 1024 is decoded at 3/8
-        // (1500 x 1125), half the pixels of 1/2, and scaled down from fewer.
-        for (int eighths = 1; eighths < 8; ++eighths) {
-            const tjscalingfactor factor { eighths, 8 };
-            const int w = TJSCALED(width, factor);
-            const int h = TJSCALED(height, factor);
-            if (w >= cover.width() && h >= cover.height()) {
-                scaledWidth = w;
-                scaledHeight = h;
-                break;
-            }
-        }
-    }
-    QImage image(scaledWidth, scaledHeight, QImage::Format_RGB32);
-    if (image.isNull())
-        throw std::bad_alloc();
-    // Format_RGB32 holds B, G, R, 0xFF in memory on little-endian machines.
-    const int result = tjDecompress2(handle.get(), bytes, length, image.bits(), scaledWidth,
-        static_cast<int>(image.bytesPerLine()), scaledHeight, TJPF_BGRA, TJFLAG_LIMITSCANS);
-    if (result != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING) {
-        // The library's own count of scans stopped it: no other reader is to try again.
-        const QString reason = QString::fromLocal8Bit(tjGetErrorStr2(handle.get()));
-        if (reason.contains(QLatin1String("scans")))
-            throw Exception(reason);
+    // Eighths, not only halves: a 4000 x 3000 photo shown in 1280 x 1024 is decoded at 3/8
+    // (1500 x 1125), half the pixels of 1/2, and scaled down from fewer.
+    auto read = std::make_unique<decompression::Read>();
+    WholeResult made;
+    if (!readWhole(read.get(), data, cover, &made)) {
+        // The decoder's own count of scans stopped it: no other reader is to try again.
+        if (read->tooManyScans)
+            throw Exception(QString::fromLatin1(decompression::kTooManyScans));
         return std::nullopt;
     }
-    return orient(image, orientation);
+    made.rows.clear();
+    return orient(made.image, orientation);
 }
 
 } // namespace tellora::scaled_jpeg

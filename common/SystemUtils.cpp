@@ -4,11 +4,11 @@
 #include "common/GlobId.h"
 #include "common/ProgramFolders.h"
 #include "common/Translation.h"
+#include "platform/web/WebTransport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QNetworkInformation>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QThread>
@@ -153,14 +153,12 @@ bool isInternetConnected()
         return true;
     // The backend lives on the application's thread; another thread only reads what it reports.
     static std::once_flag loaded;
+    bool load = false;
     if (QThread::currentThread() == app->thread())
-        std::call_once(loaded, [] { QNetworkInformation::loadDefaultBackend(); });
-    const QNetworkInformation* info = QNetworkInformation::instance();
-    if (!info)
-        return true;
+        std::call_once(loaded, [&load] { load = true; });
     // A local network counts, as a LAN connection did on Windows: whether the page itself loads
     // is for the browser to find out.
-    return info->reachability() != QNetworkInformation::Reachability::Disconnected;
+    return platform::web::networkReachability(load) != platform::web::Reachability::Disconnected;
 }
 
 } // namespace tellora

@@ -11,9 +11,14 @@
 #include <QWidget>
 #include <QWindow>
 
-Q_DECLARE_LOGGING_CATEGORY(lcStartUp)
-
 namespace tellora {
+
+namespace {
+
+// The start-up's category, as the shell's own steps log it.
+Q_LOGGING_CATEGORY(lcStartUp, "StartUpU")
+
+} // namespace
 
 using platform::shellapi::SingleInstance;
 
@@ -65,13 +70,6 @@ void InstanceHandOver::connectWindow(SingleInstance& guard, QWidget* window)
             if (QWindow* handle = top->windowHandle())
                 SingleInstance::raiseWindow(handle, request.activationToken);
         });
-}
-
-QString InstanceHandOver::takeHandedOverFile()
-{
-    const QString file = AppProps::getFileToLaunch();
-    AppProps::deleteProperty(AppProps::subKey(QStringLiteral("Paths")), QStringLiteral("FileToLaunch"));
-    return file;
 }
 
 } // namespace tellora

@@ -1,16 +1,12 @@
 #include "platform/web/HiddenBrowser.h"
 
+#include "platform/loader/LazyLibrary.h"
 #include "platform/net/ConnectionQueue.h"
 #include "platform/net/WebAddress.h"
 #include "platform/web/DocumentText.h"
+#include "platform/web/WebTransport.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,9 +18,9 @@ namespace platform::web {
 namespace {
 
 // The header lines of a navigation's header text; lines without a name are skipped.
-QList<std::pair<QByteArray, QByteArray>> headerLines(const QByteArray& headers)
+WebTransport::HeaderLines headerLines(const QByteArray& headers)
 {
-    QList<std::pair<QByteArray, QByteArray>> lines;
+    WebTransport::HeaderLines lines;
     for (QByteArray line : headers.split('\n')) {
         line = line.trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -59,7 +55,6 @@ QString tooLarge(qint64 limit)
 
 HiddenBrowser::HiddenBrowser(QObject* parent)
     : QObject(parent)
-    , fNetwork(std::make_unique<QNetworkAccessManager>())
     , fDeadline(new QTimer(this))
     , fIdle(new QTimer(this))
     , fPostWatch(new QTimer(this))
@@ -71,9 +66,6 @@ HiddenBrowser::HiddenBrowser(QObject* parent)
     for (QTimer* timer : { fDeadline, fIdle })
         connect(timer, &QTimer::timeout, this, [this] { abandon(notInTime()); });
     connect(fPostWatch, &QTimer::timeout, this, &HiddenBrowser::lookAtThePost);
-    fNetwork->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    // Cookies live in memory with the browser; no cache is set, so nothing is kept on disk.
-    fNetwork->setCookieJar(new QNetworkCookieJar(fNetwork.get()));
 }
 
 HiddenBrowser::~HiddenBrowser()
@@ -103,12 +95,7 @@ void HiddenBrowser::stop()
     fDeadline->stop();
     fIdle->stop();
     fPostWatch->stop();
-    if (QNetworkReply* reply = fReply) {
-        fReply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    fRequest.reset();
 }
 
 void HiddenBrowser::navigate(const QString& address, const QByteArray& postData, const QByteArray& headers)
@@ -123,23 +110,35 @@ void HiddenBrowser::navigate(const QString& address, const QByteArray& postData,
         fail(url, 0, notInTime());
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    bool ownCookies = false;
-    for (const auto& [name, value] : headerLines(headers)) {
-        request.setRawHeader(name, value);
-        ownCookies = ownCookies || name.compare("Cookie", Qt::CaseInsensitive) == 0;
+    if (!fTransport) {
+        try {
+            fTransport = createWebTransport();
+        } catch (const platform::loader::LibraryMissing& missing) {
+            fail(url, 0, QString::fromStdString(missing.what()));
+            return;
+        }
     }
-    // A page that sets its own Cookie header sends exactly that: the jar's cookies would be
-    // added to it, or replace it, otherwise.
-    if (ownCookies)
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    QNetworkReply* reply = postData.isNull() ? fNetwork->get(request) : fNetwork->post(request, postData);
-    fReply = reply;
+    const WebTransport::HeaderLines lines = headerLines(headers);
+    // A page that sets its own Cookie header sends exactly that.
+    const bool ownCookies = std::any_of(lines.begin(), lines.end(),
+        [](const auto& line) { return line.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
+    // Events of a navigation dropped since are not this one's.
+    const quint64 navigation = fNavigation;
+    const auto ours = [this, navigation](void (HiddenBrowser::*step)()) {
+        return [this, navigation, step] {
+            if (navigation == fNavigation && fRequest)
+                (this->*step)();
+        };
+    };
+    WebRequestHooks hooks;
+    hooks.headersArrived = ours(&HiddenBrowser::headersArrived);
+    hooks.progressed = ours(&HiddenBrowser::progressed);
+    hooks.readyRead = ours(&HiddenBrowser::readPiece);
+    hooks.finished = ours(&HiddenBrowser::finished);
     // The network layer reads no more of the reply than this ahead of the browser: a service that
     // floods its answer waits for the browser, which fails it at its limit.
-    reply->setReadBufferSize(std::min(fMaxDocumentBytes + 1, kReplyBuffer));
+    fRequest = fTransport->send(
+        url, lines, ownCookies, postData, std::min(fMaxDocumentBytes + 1, kReplyBuffer), std::move(hooks));
     qint64 deadline = deadlineForPosting(postData.size());
     if (!fSharedDeadline.isForever())
         deadline = std::min(deadline, fSharedDeadline.remainingTime());
@@ -155,11 +154,6 @@ void HiddenBrowser::navigate(const QString& address, const QByteArray& postData,
         fPostNotTaken = platform::net::bytesNotTakenBy(fPostPort);
         fPostWatch->start(std::clamp(fRequestTimeoutMs / 4, 50, 1000));
     }
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { headersArrived(reply); });
-    connect(reply, &QNetworkReply::uploadProgress, this, [this] { progressed(); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this] { progressed(); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readPiece(reply); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
 }
 
 qint64 HiddenBrowser::deadlineForPosting(qint64 postedBytes) const
@@ -169,7 +163,7 @@ qint64 HiddenBrowser::deadlineForPosting(qint64 postedBytes) const
 
 void HiddenBrowser::progressed()
 {
-    if (fReply)
+    if (fRequest)
         fIdle->start(fRequestTimeoutMs);
 }
 
@@ -181,65 +175,62 @@ void HiddenBrowser::lookAtThePost()
     fPostNotTaken = notTaken;
 }
 
-void HiddenBrowser::headersArrived(QNetworkReply* reply)
+void HiddenBrowser::headersArrived()
 {
-    if (reply != fReply)
+    if (!fRequest)
         return;
     progressed();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!length.isValid() || length.toLongLong() <= fMaxDocumentBytes)
+    const qint64 length = fRequest->announcedLength();
+    if (length < 0 || length <= fMaxDocumentBytes)
         return;
     // Only the final answer's: a redirect's own body is never read.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = fRequest->statusCode();
     if (status < 300 || status >= 400)
         abandon(tooLarge(fMaxDocumentBytes));
 }
 
-void HiddenBrowser::readPiece(QNetworkReply* reply)
+void HiddenBrowser::readPiece()
 {
     // A reply that ended in an error has nothing more to read.
-    if (reply != fReply || !reply->isOpen())
+    if (!fRequest || !fRequest->readable())
         return;
-    fBody += reply->read(fMaxDocumentBytes + 1 - fBody.size());
+    fBody += fRequest->read(fMaxDocumentBytes + 1 - fBody.size());
     if (fBody.size() > fMaxDocumentBytes)
         abandon(tooLarge(fMaxDocumentBytes));
 }
 
-void HiddenBrowser::finished(QNetworkReply* reply)
+void HiddenBrowser::finished()
 {
-    if (reply != fReply)
+    if (!fRequest)
         return;
-    readPiece(reply);
-    if (reply != fReply)
+    const WebRequest* const request = fRequest.get();
+    readPiece();
+    if (fRequest.get() != request)
         return;
-    fReply = nullptr;
+    const std::unique_ptr<WebRequest> reply = std::move(fRequest);
     fDeadline->stop();
     fIdle->stop();
     fPostWatch->stop();
-    reply->deleteLater();
     const QUrl url = reply->url();
     const QByteArray body = std::exchange(fBody, QByteArray());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->statusCode();
     if (status >= 400) {
-        const QString reasonText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(url, status, QStringLiteral("HTTP %1 %2").arg(status).arg(reasonText).trimmed());
+        fail(url, status, QStringLiteral("HTTP %1 %2").arg(status).arg(reply->reasonPhrase()).trimmed());
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->failed()) {
         fail(url, status, reply->errorString());
         return;
     }
-    const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     fStatus = status;
-    complete(url, documentText(body, contentType));
+    complete(url, documentText(body, reply->contentType()));
 }
 
 void HiddenBrowser::abandon(const QString& reason)
 {
-    QNetworkReply* reply = fReply;
-    if (!reply)
+    if (!fRequest)
         return;
-    const QUrl url = reply->url();
+    const QUrl url = fRequest->url();
     stop();
     fail(url, 0, reason);
 }
@@ -271,12 +262,7 @@ void HiddenBrowser::complete(const QUrl& url, const QString& text)
 
 QString HiddenBrowser::cookie() const
 {
-    QStringList pairs;
-    for (const QNetworkCookie& cookie : fNetwork->cookieJar()->cookiesForUrl(fLocation)) {
-        if (!cookie.isHttpOnly())
-            pairs << QString::fromLatin1(cookie.name() + '=' + cookie.value());
-    }
-    return pairs.join(QStringLiteral("; "));
+    return fTransport ? fTransport->scriptCookies(fLocation) : QString();
 }
 
 } // namespace platform::web

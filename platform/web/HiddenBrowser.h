@@ -2,17 +2,17 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <memory>
 
-class QNetworkAccessManager;
 class QTimer;
 
 namespace platform::web {
+
+class WebRequest;
+class WebTransport;
 
 // A browser without a window for talking to a web service: it loads one document at a time over
 // QtNetwork and gives what a page script could read of it, its text and its cookies. Redirects
@@ -31,6 +31,9 @@ namespace platform::web {
 // that accepts and never answers; bytes of a post the server takes are progress, also those the
 // connection's buffers held) or has not ended after requestDeadline() or the shared deadline
 // (one that answers a byte now and then, never idle long enough for the time-out).
+//
+// The connection itself comes from the network module (WebTransport.h), loaded by the first
+// navigation; when it cannot be loaded, that navigation fails as above, its error page saying so.
 // Main thread (the thread it lives on) only.
 class HiddenBrowser : public QObject {
     Q_OBJECT
@@ -69,7 +72,7 @@ public:
 
     // Drops the navigation in flight, without events.
     void stop();
-    bool busy() const { return fReply != nullptr; }
+    bool busy() const { return fRequest != nullptr; }
 
     // The address a text stands for: as it is when it has a scheme, else with the default scheme
     // ("host:8080/a" has none).
@@ -92,22 +95,23 @@ signals:
 
 private:
     // Takes what arrived of the document; one that grows past the limit fails the navigation.
-    void readPiece(QNetworkReply* reply);
+    void readPiece();
     // The headers arrived: a document announced larger than the limit fails the navigation.
-    void headersArrived(QNetworkReply* reply);
+    void headersArrived();
     // The navigation in flight moves on: its idle time starts anew.
     void progressed();
     // Whether the server took bytes of the post in flight since the last look.
     void lookAtThePost();
-    void finished(QNetworkReply* reply);
+    void finished();
     // Ends the navigation in flight as failed for reason.
     void abandon(const QString& reason);
     // Queues navigateError and the error page's documentComplete for url.
     void fail(const QUrl& url, int status, const QString& reason);
     void complete(const QUrl& url, const QString& text);
 
-    std::unique_ptr<QNetworkAccessManager> fNetwork;
-    QPointer<QNetworkReply> fReply;
+    // Loaded by the first navigation; the request in flight goes before it.
+    std::unique_ptr<WebTransport> fTransport;
+    std::unique_ptr<WebRequest> fRequest;
     // The document of the navigation in flight, as far as it arrived.
     QByteArray fBody;
     int fRequestTimeoutMs = 60000;

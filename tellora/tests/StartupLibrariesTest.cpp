@@ -13,10 +13,11 @@
 #include <QSet>
 
 // A program loads at start what its first window uses; the libraries of the features a start does
-// not use (speech, encoders, downloads, zip archives, tags, the sound server, the browser engine)
-// are loaded when a feature first needs them. Each program here is the real one, started offscreen
-// in a home of its own with the start-up probe, which lists what the process maps once its first
-// window (the viewer's: its first photo) has painted.
+// not use (speech, encoders, downloads, zip archives, tags, the sound server, the browser engine,
+// the network library under web pages and uploads) are loaded when a feature first needs them.
+// Each program here is the real one, started offscreen in a home of its own with the start-up
+// probe, which lists what the process maps once its first window (the viewer's: its first photo)
+// has painted.
 
 namespace {
 
@@ -25,7 +26,8 @@ namespace fs = std::filesystem;
 // The libraries that only a feature needs, by a part of their file names.
 const QStringList kFeatureLibraries { "/libpocketsphinx.so", "/libsphinxbase.so", "/libmp3lame.so",
     "/libspeexdsp.so", "/libzip.so", "/libtag.so", "/libzav-rec-tags.so", "/libgnutls.so", "/libcurl",
-    "/libpulse.so", "/libsndfile.so", "/libavcodec.so", "/libavformat.so", "/libgmime", "/libQt6WebEngine" };
+    "/libpulse.so", "/libsndfile.so", "/libavcodec.so", "/libavformat.so", "/libgmime", "/libQt6WebEngine",
+    "/libQt6Network.so" };
 
 // The libraries among mapped that only a feature needs, but those allowed, a line each.
 std::string featureLibrariesIn(const QStringList& mapped, const QStringList& allowed = {})
@@ -134,8 +136,8 @@ QString userHiveOf(const fs::path& root)
 } // namespace
 
 // The viewer on a folder of photos without spoken comments: its first photo shows without any
-// feature's library, and so does the recorder component, which the viewer registers once the photo
-// shows (the component reads tags and records only when asked to).
+// feature's library and with one JPEG decoder, and so does the recorder component, which the
+// viewer registers once the photo shows (the component reads tags and records only when asked to).
 TEST(StartupLibraries, TheViewerShowsItsFirstPhotoWithoutTheLibrariesOfFeatures)
 {
     const fs::path root = testing_support::TestEnvironment::makeScratchDir("viewer-start");
@@ -149,6 +151,9 @@ TEST(StartupLibraries, TheViewerShowsItsFirstPhotoWithoutTheLibrariesOfFeatures)
     const QStringList atFirstPhoto = viewer.librariesAtFirstPaint();
     ASSERT_FALSE(atFirstPhoto.isEmpty()) << "the first photo never showed";
     EXPECT_EQ(featureLibrariesIn(atFirstPhoto), "");
+    // The photo is decoded by libjpeg, which Qt's own JPEG reader loads too: no second decoder.
+    EXPECT_EQ(atFirstPhoto.filter(QStringLiteral("/libturbojpeg.so")).join(u'\n').toStdString(), "");
+    EXPECT_FALSE(atFirstPhoto.filter(QStringLiteral("/libjpeg.so")).isEmpty());
 
     const QString hive = userHiveOf(root / "home");
     ASSERT_TRUE(testing_support::processEventsUntil(
@@ -166,7 +171,7 @@ TEST(StartupLibraries, TheViewerShowsItsFirstPhotoWithoutTheLibrariesOfFeatures)
 // Tellora's main window and the recorder window of SoundDialog2, on a first start (the welcome
 // message selected: the window shows its title, which TagLib reads) and on an empty voice folder
 // of a later start (nothing to read). The recorder window draws itself with its skin, which a zip archive
-// holds.
+// holds. Tellora runs as one instance, which it learns through a local socket of the network library.
 TEST(StartupLibraries, TelloraAndTheRecorderWindowOpenWithoutTheLibrariesOfFeatures)
 {
     struct Case {
@@ -177,8 +182,8 @@ TEST(StartupLibraries, TelloraAndTheRecorderWindowOpenWithoutTheLibrariesOfFeatu
     };
     const Case cases[] = {
         { "Tellora, a first start, the welcome message selected", TELLORA_PROGRAM, false,
-            { "/libtag.so", "/libzav-rec-tags.so" } },
-        { "Tellora, an empty voice folder", TELLORA_PROGRAM, true, {} },
+            { "/libtag.so", "/libzav-rec-tags.so", "/libQt6Network.so" } },
+        { "Tellora, an empty voice folder", TELLORA_PROGRAM, true, { "/libQt6Network.so" } },
         { "SoundDialog2, a first start, the welcome message selected", TELLORA_SOUNDDIALOG2, false,
             { "/libtag.so", "/libzav-rec-tags.so", "/libzip.so" } },
         { "SoundDialog2, an empty voice folder", TELLORA_SOUNDDIALOG2, true, { "/libzip.so" } },

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/web/HiddenBrowser.h"
+#include "platform/web/WebTransport.h"
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
 
@@ -96,6 +97,28 @@ TEST_F(BrowserTest, NoConnectionReportsTheErrorThenCompletes)
     browser.navigate(QStringLiteral("127.0.0.1:%1/Tellora.php?").arg(closedPort));
     ASSERT_TRUE(completed());
     EXPECT_EQ(events, (QStringList { "error 0 /Tellora.php", "complete /Tellora.php" }));
+}
+
+// The connection comes from the network module, loaded by the first navigation: without the module
+// that navigation fails as one without a connection does, its error page saying what is missing and
+// why, and nothing is sent. With the module back, the next navigation loads.
+TEST_F(BrowserTest, AMissingNetworkModuleFailsTheNavigationInWords)
+{
+    server.serve("/Tellora.php", HttpAnswer::page("<body>started</body>"));
+    platform::web::setNetworkModule(QStringLiteral("/nonexistent/tellora-network.so"));
+    browser.navigate(server.url("/Tellora.php").toString());
+    platform::web::setNetworkModule(QString());
+    ASSERT_TRUE(completed());
+    EXPECT_EQ(events, (QStringList { "error 0 /Tellora.php", "complete /Tellora.php" }));
+    EXPECT_TRUE(texts.last().startsWith("This page can't be displayed.\nThe network module, which loads web "
+                                        "pages and sends recordings to web services, cannot be loaded: "))
+        << texts.last().toStdString();
+    EXPECT_TRUE(texts.last().contains("/nonexistent/tellora-network.so")) << texts.last().toStdString();
+    EXPECT_TRUE(server.requests("/Tellora.php").isEmpty());
+
+    browser.navigate(server.url("/Tellora.php").toString());
+    ASSERT_TRUE(completed(2));
+    EXPECT_EQ(browser.innerText(), "started");
 }
 
 // The service's replies are a few hundred bytes: a reply far larger (a page, a chunked one, or
