@@ -11,6 +11,7 @@ endfunction()
 # entry per screen set-up or for the whole program) calls it itself with QT.
 function(tellora_test_program target)
   cmake_parse_arguments(P "QT" "" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TELLORA_TEST_PROGRAMS ${target})
   tellora_test_screenshots(${target})
   target_compile_options(${target} PRIVATE ${TELLORA_TEST_COMPILE_OPTIONS})
   # A test program compiles as one unit: its files share fixtures and headers, which are then read
@@ -46,9 +47,13 @@ set(TELLORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O0> $<$<CONFIG:RelW
 # Test programs share precompiled headers: GoogleTest and the standard library for all, Qt as well
 # for those with a Qt main. Each set is compiled once, in a small host program, and every test
 # program reuses it. Called once, before the folders.
+#
+# Every unit loads the whole set, used or not, and that load is a good part of a small unit's
+# time: the set holds only what most programs use. GoogleMock's matchers (two files of the add-in's
+# tests) are left to the files that include them.
 function(tellora_test_precompiled_headers)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network)
-  set(common <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <filesystem> <fstream> <functional>
+  set(common <gtest/gtest.h> <algorithm> <chrono> <filesystem> <fstream> <functional>
     <future> <memory> <optional> <string> <thread> <vector>)
   set(qt <QCoreApplication> <QDir> <QFile> <QFileInfo> <QImage> <QLabel> <QPainter> <QProcess>
     <QPushButton> <QString> <QTimer> <QWidget>)
@@ -212,6 +217,7 @@ endfunction()
 # The targets tests-<area>, tests-<area>-offscreen and tests-<area>-input, for each area with tests.
 # Called once, after every folder.
 function(tellora_add_test_targets)
+  _tellora_test_moc_units()
   get_property(areas GLOBAL PROPERTY TELLORA_TEST_AREAS)
   list(REMOVE_DUPLICATES areas)
   foreach(area IN LISTS areas)
@@ -221,5 +227,47 @@ function(tellora_add_test_targets)
     add_custom_target(tests-${area}-offscreen DEPENDS ${offscreen})
     get_property(input GLOBAL PROPERTY TELLORA_INPUT_TESTS_OF_${area})
     add_custom_target(tests-${area}-input DEPENDS ${input})
+  endforeach()
+endfunction()
+
+# A test program with AUTOMOC whose Q_OBJECT classes all stand in its .cpp files (each including its
+# own .moc) still gets a unit of its own for the moc output, an empty one: it is compiled without
+# the precompiled headers, whose load alone would be that unit's whole time. Where a header of the
+# program's (listed in its sources, or beside a source of the same name, as AUTOMOC looks for
+# them) declares such a class, its moc output fills that unit, which keeps the headers.
+function(_tellora_test_moc_units)
+  get_property(programs GLOBAL PROPERTY TELLORA_TEST_PROGRAMS)
+  foreach(target IN LISTS programs)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(NOT automoc)
+      continue()
+    endif()
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(headers "")
+    foreach(source IN LISTS sources)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${sourceDir})
+      if(path MATCHES "\\.h$")
+        list(APPEND headers ${path})
+      else()
+        get_filename_component(dir ${path} DIRECTORY)
+        get_filename_component(base ${path} NAME_WE)
+        list(APPEND headers ${dir}/${base}.h)
+      endif()
+    endforeach()
+    set(mocked OFF)
+    foreach(header IN LISTS headers)
+      if(EXISTS ${header})
+        file(STRINGS ${header} classes REGEX "Q_(OBJECT|GADGET|NAMESPACE)")
+        if(classes)
+          set(mocked ON)
+        endif()
+      endif()
+    endforeach()
+    if(NOT mocked)
+      get_target_property(binaryDir ${target} BINARY_DIR)
+      set_source_files_properties(${binaryDir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
 endfunction()
