@@ -29,7 +29,9 @@ status=0
 # offscreen (each test sets QT_QPA_PLATFORM itself).
 xvfb=()
 if command -v xvfb-run >/dev/null; then
-    xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+    # -noreset: the screen stays up when its last client leaves; a screen that starts itself anew
+    # drops a test program that connects meanwhile (cmake/TelloraTests.cmake).
+    xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 fi
 ctest_run() {
     "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure --timeout 300 "$@" || status=$?

@@ -1,5 +1,12 @@
 include(GoogleTest)
 
+# What every virtual X screen of the tests is started with besides its size (xvfb-run -s). Without
+# -noreset, Xvfb starts itself anew each time its last client leaves, and a client that connects
+# meanwhile is dropped before it is answered ("could not connect to display"): on a screen that
+# test programs share, one program's start fails whenever it meets the moment another's end left
+# the screen without clients.
+set(TELLORA_XVFB_OPTIONS "-noreset")
+
 # Window tests save what they show in screenshots/ of the build folder for a person to look at
 # (testing/Screenshots.h).
 function(tellora_test_screenshots target)

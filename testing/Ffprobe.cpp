@@ -50,4 +50,18 @@ std::optional<ProbeResult> ffprobe(
     return result;
 }
 
+double soundSeconds(const std::filesystem::path& file)
+{
+    if (file.extension() == ".wav") {
+        const ProgramOutput sox = runProgram({ "sox", "--i", "-D", file.string() });
+        if (sox.exitCode != 0 || sox.out.find_first_of("0123456789") != 0)
+            return -1;
+        return std::stod(sox.out);
+    }
+    const auto probe = ffprobe(file);
+    if (!probe || probe->exitCode != 0 || probe->formatValue("duration").empty())
+        return -1;
+    return std::stod(probe->formatValue("duration"));
+}
+
 } // namespace testing_support

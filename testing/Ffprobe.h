@@ -37,4 +37,10 @@ enum class ProbeReading {
 std::optional<ProbeResult> ffprobe(const std::filesystem::path& file,
     std::chrono::seconds timeout = std::chrono::seconds(30), ProbeReading reading = ProbeReading::WholeFile);
 
+// The length in seconds of a sound file the test wrote, read by an independent reader: a WAV's as
+// sox reads it from its header (a start of sox takes a fiftieth of the processor time a start of
+// ffprobe takes, which loads every library of FFmpeg), any other format's as ffprobe reads it;
+// -1 when it does not read.
+double soundSeconds(const std::filesystem::path& file);
+
 } // namespace testing_support

@@ -57,8 +57,9 @@ const DocumentRoad kDocumentRoads[] = {
     { "MailDraftWmaWriter", rmWma, true },
 };
 
-// The length of the sound of the document's one voice comment, as ffprobe reads it once the
-// comment's Base64 fields are read back into a file; -1 when the document holds no such comment.
+// The length of the sound of the document's one voice comment, as ffprobe (sox for a WAV) reads
+// it once the comment's Base64 fields are read back into a file; -1 when the document holds no
+// such comment.
 double commentSecondsIn(const QString& path)
 {
     const auto document = std::make_shared<platform::office::WordDocument>(path);
@@ -79,11 +80,11 @@ double commentSecondsIn(const QString& path)
     const auto comment = CommentWrapper::findComment(active.get(), range.get(), skipForward, &factory);
     if (!comment || !comment->Sound())
         return -1;
-    return probe(comment->Sound()->getClassification()).seconds;
+    return secondsIn(comment->Sound()->getClassification());
 }
 
-// The length of the longest sound attached to the mail, as ffprobe reads what ripmime took out of
-// it; -1 when none is; photo: the draft's photo, which must be there as it was.
+// The length of the longest sound attached to the mail, as ffprobe (sox for a WAV) reads what
+// ripmime took out of it; -1 when none is; photo: the draft's photo, which must be there as it was.
 double attachedSecondsIn(const QString& path, const QByteArray& photo)
 {
     const QString into
@@ -92,8 +93,13 @@ double attachedSecondsIn(const QString& path, const QByteArray& photo)
     const auto photoPart = parts.find(QStringLiteral("photo.jpg"));
     EXPECT_TRUE(photoPart != parts.end() && photoPart->second == photo) << "the draft's photo changed";
     double longest = -1;
+    // Only the parts named as sounds are read (a reader's start costs a fraction of a second of a
+    // core): the photo is checked by its bytes above, ripmime's textfile<n> are the mail's text.
     for (const auto& [name, bytes] : parts)
-        longest = std::max(longest, probe(FileInfo::create(into + u'/' + name)).seconds);
+        if (name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)
+            || name.endsWith(QLatin1String(".wma"), Qt::CaseInsensitive)
+            || name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+            longest = std::max(longest, secondsIn(FileInfo::create(into + u'/' + name)));
     return longest;
 }
 
@@ -209,7 +215,7 @@ TEST_P(DocumentTakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInTheDocumentOr
             EXPECT_EQ(takes.size(), 1u) << "the take, neither in the document nor in the voice folder";
         }
         for (const fs::path& take : takes)
-            EXPECT_GT(probe(FileInfo::create(QString::fromStdString(take.string()))).seconds, 0.9) << take;
+            EXPECT_GT(secondsIn(FileInfo::create(QString::fromStdString(take.string()))), 0.9) << take;
         take_survival::expectNoRecordLeftAndNothingPutInAgain();
     }
 }

@@ -161,7 +161,8 @@ public:
             }
             if (stopped || !QFileInfo::exists(tasks))
                 return;
-            std::this_thread::yield();
+            // Asked again a millisecond later: the threads that are still to stop get the processor.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     void go() { ::kill(pid_t(fProgram.processId()), SIGCONT); }

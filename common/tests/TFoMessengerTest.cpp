@@ -5,10 +5,10 @@
 #include "common/RecorderMessages.h"
 #include "common/TFoMessenger.h"
 #include "common/WindowMessageEvent.h"
+#include "testing/EventLoopWait.h"
 #include "testing/RecordingUserDialogs.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -23,13 +23,7 @@ const QString kFurther = QStringLiteral("\r\n\r\nFurther Information: \r\n");
 // Lets the event loop run until pred holds; false after five seconds.
 template <class Pred> bool processEventsUntil(Pred pred)
 {
-    QDeadlineTimer deadline(5000);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return testing_support::processEventsUntil(pred, 5000);
 }
 
 // Posts a marker after the messages of a test and waits for it, so that everything posted

@@ -87,7 +87,7 @@ TEST_F(TakeSurvival, AnUnprotectedTakeIsLeftAloneWhileItsProgramRunsWhateverItsP
             << UnfinishedTakes::message(midway).toStdString();
         ASSERT_NE(sound, nullptr);
         EXPECT_EQ(sound->getClassification()->Name(), QStringLiteral("message.wma"));
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, 3.0, 0.4) << "stored whole";
+        EXPECT_NEAR(secondsIn(sound->getClassification()), 3.0, 0.4) << "stored whole";
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { "message.wma" }) << "once, nothing left hidden";
     }
     const UnfinishedTakes::Result after = UnfinishedTakes::recover();
@@ -118,7 +118,7 @@ TEST_F(TakeSurvival, AnUnprotectedTakeIsLeftAloneWhileItsProgramRunsWhateverItsP
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
         ASSERT_EQ(result.recovered.join(u'|'), voice + QStringLiteral("/message (recovered).wav"))
             << UnfinishedTakes::message(result).toStdString();
-        EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 0.75);
+        EXPECT_GE(secondsIn(FileInfo::create(result.recovered[0])), 0.75);
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { "message (recovered).wav" }) << "nothing hidden";
         EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "put in once";
     }
@@ -163,7 +163,7 @@ TEST_F(TakeSurvival, AnUnprotectedTakeWhoseFileIsReplacedIsStoredOrToldByTheFile
         ASSERT_NE(sound, nullptr);
         const QString stored = voice + QStringLiteral("/message.wav");
         if (QFileInfo::exists(stored)) {
-            EXPECT_NEAR(probe(FileInfo::create(stored)).seconds, 4.0, 0.5) << "all of it, not the older copy";
+            EXPECT_NEAR(secondsIn(FileInfo::create(stored)), 4.0, 0.5) << "all of it, not the older copy";
             continue;
         }
         // Not stored: the words name the file that holds the take.
@@ -173,7 +173,7 @@ TEST_F(TakeSurvival, AnUnprotectedTakeWhoseFileIsReplacedIsStoredOrToldByTheFile
         QString holding;
         for (const std::string& name : namesIn(voice)) {
             const QString path = voice + u'/' + QString::fromStdString(name);
-            if (told.contains(path) && probe(FileInfo::create(path)).seconds > 3.5)
+            if (told.contains(path) && secondsIn(FileInfo::create(path)) > 3.5)
                 holding = path;
         }
         EXPECT_FALSE(holding.isEmpty()) << "no file the words name holds the take: " << told.toStdString();
@@ -181,7 +181,7 @@ TEST_F(TakeSurvival, AnUnprotectedTakeWhoseFileIsReplacedIsStoredOrToldByTheFile
         const QString nextTold = UnfinishedTakes::message(next);
         bool whole = false;
         for (const QString& file : next.recovered)
-            whole = whole || probe(FileInfo::create(file)).seconds > 3.5;
+            whole = whole || secondsIn(FileInfo::create(file)) > 3.5;
         EXPECT_TRUE(whole || next.hidden.contains(holding))
             << "the next start puts the take in or names its file: " << nextTold.toStdString();
     }

@@ -158,8 +158,9 @@ TEST_F(PrepareRecordLauncherTest, DestroyingTheClientWaitsForThePreparation)
     std::thread releaser([&, started = destroying.get_future()]() mutable {
         started.wait();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        // Asked every millisecond, sleeping between: the client's thread gets the processor.
         while (fake->sinkCount() > 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         disconnectedWhileHeld = fake->sinkCount() == 0;
         fake->releaseHeld();
     });

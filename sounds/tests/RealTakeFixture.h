@@ -50,6 +50,13 @@ inline Probe probe(const IFileInfoPtr& file)
         result->formatValue("TAG:title"), result->formatValue("TAG:comment") };
 }
 
+// A take's length in seconds as an independent reader reads it (sox for a WAV, ffprobe for
+// another format); -1 when it does not read.
+inline double secondsIn(const IFileInfoPtr& file)
+{
+    return testing_support::soundSeconds(file->FullName().toStdString());
+}
+
 class SoundMgrEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override

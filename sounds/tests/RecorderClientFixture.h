@@ -13,12 +13,12 @@
 #include "sounds/SoundStore.h"
 #include "sounds/SoundTrack.h"
 #include "sounds/TCoVoiceRecorder.h"
+#include "testing/EventLoopWait.h"
 #include "testing/RecordingUserDialogs.h"
 #include "testing/fakes/FakeVoiceRecorderServer.h"
 #include "testing/fakes/IFakeVoiceRecorder.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <chrono>
 #include <memory>
@@ -27,13 +27,7 @@
 // Lets the event loop run until pred holds; false after five seconds.
 template <class Pred> bool processEventsUntil(Pred pred, int milliseconds = 5000)
 {
-    QDeadlineTimer deadline(milliseconds);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return testing_support::processEventsUntil(pred, milliseconds);
 }
 
 // A store that answers a sound's stored file and checks that it is asked about its own sounds.

@@ -92,7 +92,7 @@ protected:
         EXPECT_EQ(visibleFiles(), std::vector<std::string> { name }) << "the take, once, under its name";
         EXPECT_TRUE(testing_support::readFileBytes(dir / name) == whole) << "the take is whole";
         // ffprobe reckons an ADPCM WAV's length from its byte rate: within a few hundredths.
-        EXPECT_NEAR(probe(FileInfo::create(file)).seconds / seconds, 1.0, 0.02);
+        EXPECT_NEAR(secondsIn(FileInfo::create(file)) / seconds, 1.0, 0.02);
         EXPECT_EQ(result.finished, QStringList { file });
         EXPECT_TRUE(result.recovered.isEmpty()) << result.recovered.join(u'|').toStdString();
         EXPECT_TRUE(UnfinishedTakes::changedFiles(result)) << "a window showing the folder shows it anew";

@@ -178,7 +178,7 @@ TEST_F(TakeSurvival, AnOlderCopyPutOverTheTakesFileAtItsConversionIsNeitherConve
         else
             EXPECT_TRUE(reports.empty()) << said.toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
-        EXPECT_NEAR(probe(sound->getClassification()).seconds, 4.0, 0.4) << "the take, not the older copy";
+        EXPECT_NEAR(secondsIn(sound->getClassification()), 4.0, 0.4) << "the take, not the older copy";
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }

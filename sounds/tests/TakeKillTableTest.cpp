@@ -118,10 +118,15 @@ protected:
             voice / "other.wav", 22050, 1, testing_support::sineSamples(330, 22050, 0.3));
         other_ = testing_support::readFileBytes(voice / "other.wav");
         if (GetParam().kind == KillRoad::Kind::Continued) {
-            take_survival::writeSoundFile(voice / kContinued);
-            continued_ = testing_support::readFileBytes(voice / kContinued);
-            continuedSeconds
-                = probe(FileInfo::create(QString::fromStdString((voice / kContinued).string()))).seconds;
+            // Made by ffmpeg and read once a process; each run gets a copy of its bytes.
+            if (continued_.empty()) {
+                const fs::path made
+                    = testing_support::TestEnvironment::makeScratchDir("continued") / kContinued;
+                take_survival::writeSoundFile(made);
+                continued_ = testing_support::readFileBytes(made);
+                continuedSeconds = secondsIn(FileInfo::create(QString::fromStdString(made.string())));
+            }
+            testing_support::writeFileBytes(voice / kContinued, continued_);
         }
         const fs::path stop = voice.parent_path() / ("stop" + std::to_string(n));
         QProcess child;
@@ -224,18 +229,20 @@ TEST_P(TakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInItsFolderOnce)
             // The continued sound once: the sound replaced, or put in beside the sound as it was.
             int takes = 0;
             for (const fs::path& file : seen) {
-                const double seconds = probe(FileInfo::create(QString::fromStdString(file.string()))).seconds;
+                // The sound as it was shows by its bytes; only another file's sound is read.
+                if (file == voice / kContinued && testing_support::readFileBytes(file) == continued_)
+                    continue;
+                const double seconds = secondsIn(FileInfo::create(QString::fromStdString(file.string())));
                 if (seconds > continuedSeconds + 0.9)
                     ++takes;
                 else
-                    EXPECT_TRUE(
-                        file == voice / kContinued && testing_support::readFileBytes(file) == continued_)
-                        << file << ": " << seconds << " s, neither the sound as it was nor continued";
+                    ADD_FAILURE() << file << ": " << seconds
+                                  << " s, neither the sound as it was nor continued";
             }
             EXPECT_EQ(takes, 1) << "the continued sound, once";
         } else {
             ASSERT_EQ(seen.size(), 1u) << "the take, once";
-            EXPECT_GT(probe(FileInfo::create(QString::fromStdString(seen.front().string()))).seconds, 0.9)
+            EXPECT_GT(secondsIn(FileInfo::create(QString::fromStdString(seen.front().string()))), 0.9)
                 << seen.front();
         }
         take_survival::expectNoRecordLeftAndNothingPutInAgain();

@@ -138,18 +138,7 @@ void reserve(tellora::TakeNote& note, const fs::path& file, long long holder)
 
 double secondsOf(const fs::path& file)
 {
-    // A recovery's tests read the lengths of a few hundred WAV takes: sox reads one in a tenth of
-    // the time ffprobe takes to start.
-    if (file.extension() == ".wav") {
-        const auto sox = testing_support::runProgram({ "sox", "--i", "-D", file.string() });
-        if (sox.exitCode != 0 || sox.out.find_first_of("0123456789") != 0)
-            return -1;
-        return std::stod(sox.out);
-    }
-    const auto probe = testing_support::ffprobe(file);
-    if (!probe || probe->exitCode != 0 || probe->formatValue("duration").empty())
-        return -1;
-    return std::stod(probe->formatValue("duration"));
+    return testing_support::soundSeconds(file);
 }
 
 std::string tagOf(const fs::path& file, const std::string& tag)

@@ -50,7 +50,7 @@ TEST_F(TakeSurvival, ANewTakeNeverReplacesAFileOfTheFolder)
         ASSERT_NE(sound, nullptr);
         EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.expected);
-        expectAllItHeld(probe(sound->getClassification()).seconds);
+        expectAllItHeld(secondsIn(sound->getClassification()));
         auto after = contentsOf(dir);
         after.erase(c.expected);
         EXPECT_EQ(after, before) << "every file that was there is as it was, and nothing else is new";
@@ -114,7 +114,7 @@ TEST_F(TakeSurvival, ATakeWhoseProgramWasKilledIsRecoveredAtTheNextStart)
         ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
         EXPECT_EQ(result.recovered[0], QString::fromStdString((dir / c.recovered).string()));
         // The child had recorded a second; a WMA take loses at most the packet it was writing.
-        EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 0.75);
+        EXPECT_GE(secondsIn(FileInfo::create(result.recovered[0])), 0.75);
         EXPECT_EQ(namesIn(QString::fromStdString(dir.string())), std::vector<std::string> { c.recovered })
             << "no reservation and no half-written file is left";
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
@@ -202,7 +202,7 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
         if (c.continued) {
             sound = recordFromPlaylist(rmWav, tafWma, 1.0);
             ASSERT_NE(sound, nullptr);
-            heldBefore = probe(sound->getClassification()).seconds;
+            heldBefore = secondsIn(sound->getClassification());
             // What the sound-edit wizard does before it continues a take: the sound as PCM.
             sound->setOriginal(tempWavFileFor(sound->getClassification()));
             bool decoded = false;
@@ -242,7 +242,7 @@ TEST_F(TakeSurvival, ATakeThatCannotBeStoredIsKeptWhereTheUserFindsIt)
         ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
         EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), QString::fromStdString(dir.string()));
         EXPECT_TRUE(result.recovered[0].endsWith(" (recovered).wma")) << result.recovered[0].toStdString();
-        expectAllItHeld(probe(FileInfo::create(result.recovered[0])).seconds, heldBefore);
+        expectAllItHeld(secondsIn(FileInfo::create(result.recovered[0])), heldBefore);
         EXPECT_TRUE(recordsLeft().empty());
     }
 }
@@ -325,7 +325,7 @@ TEST_F(TakeSurvival, ATakeInADocumentOfAKilledOfficeProgramIsRecovered)
     // The office program's working folder is no folder of the user's: the take goes into the
     // voice-message folder (the one take_child set).
     EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), QString::fromStdString(dir.string()));
-    EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.9);
+    EXPECT_GT(secondsIn(FileInfo::create(result.recovered[0])), 0.9);
     EXPECT_TRUE(recordsLeft().empty());
 }
 
@@ -369,7 +369,7 @@ TEST_F(TakeSurvival, AnUnprotectedTakeIsToldOnceAtRecordAndStoredWhole)
         const Ending ending = stopChildAndRead(*child);
         EXPECT_TRUE(ending.reports.isEmpty()) << ending.reports.join(u'|').toStdString();
         ASSERT_FALSE(ending.stored.isEmpty());
-        EXPECT_GT(probe(FileInfo::create(ending.stored)).seconds, 0.9);
+        EXPECT_GT(secondsIn(FileInfo::create(ending.stored)), 0.9);
         EXPECT_EQ(
             namesIn(voice), std::vector<std::string> { QFileInfo(ending.stored).fileName().toStdString() })
             << "nothing of the take is left beside it";
@@ -456,7 +456,7 @@ TEST_F(TakeSurvival, AKilledTakeWhoseFolderCannotBeWrittenWaitsForAStartThatCanW
         ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
         EXPECT_EQ(QFileInfo(result.recovered[0]).absolutePath(), voice);
         // What the writer had finished when the take was killed, a second's sound less its last pieces.
-        EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.5);
+        EXPECT_GT(secondsIn(FileInfo::create(result.recovered[0])), 0.5);
         EXPECT_TRUE(UnfinishedTakes::message(result).contains(QLatin1String("has been recovered")));
         EXPECT_TRUE(recordsLeft().empty());
     }
@@ -477,7 +477,7 @@ TEST_F(TakeSurvival, AnotherProgramsRunningTakeIsNothingToReadAndAnEmptyFileNoDa
     QCoreApplication::processEvents();
     EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
     stopChild(*child);
-    EXPECT_GT(probe(FileInfo::create(theirs)).seconds, 0.9) << "and whole once it ended";
+    EXPECT_GT(secondsIn(FileInfo::create(theirs)), 0.9) << "and whole once it ended";
 
     QFile(QString::fromStdString((dir / "stray.wma").string())).open(QIODevice::WriteOnly);
     const ISoundTrackPtr stray = folderSound("stray.wma");
@@ -532,7 +532,7 @@ TEST_F(TakeSurvival, ATakeIntoAFullVoiceFolderIsKeptWhole)
         AppProps::setMurmexNotesDirectory(DirectoryInfo::create(QString::fromStdString(roomy.string())));
         const UnfinishedTakes::Result result = UnfinishedTakes::recover();
         ASSERT_EQ(result.recovered.size(), 1) << result.left.join(u',').toStdString();
-        expectAllItHeld(probe(FileInfo::create(result.recovered[0])).seconds);
+        expectAllItHeld(secondsIn(FileInfo::create(result.recovered[0])));
         EXPECT_TRUE(recordsLeft().empty());
     }
 }
@@ -552,7 +552,7 @@ TEST_F(TakeSurvival, ATakeOnAFatStickIsStoredAndTakesItsTitleAsItsName)
         EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
         const QString extension = mode == rmWav ? QStringLiteral(".mp3") : QStringLiteral(".wma");
         EXPECT_EQ(sound->getClassification()->Name(), QStringLiteral("message") + extension);
-        expectAllItHeld(probe(sound->getClassification()).seconds);
+        expectAllItHeld(secondsIn(sound->getClassification()));
 
         sound->setTitle(QStringLiteral("Call the plumber"));
         const IFileInfoPtr titled = FileInfo::create(
@@ -603,7 +603,7 @@ TEST_F(TakeSurvival, ATakeWhoseRecordIsRemovedWhileItRecordsIsStoredWhole)
         const auto files = contentsOf(dir);
         ASSERT_EQ(files.size(), 1u) << "the take, and nothing else";
         EXPECT_EQ(files.begin()->first, c.stored);
-        expectAllItHeld(probe(FileInfo::create(QString::fromStdString((dir / c.stored).string()))).seconds);
+        expectAllItHeld(secondsIn(FileInfo::create(QString::fromStdString((dir / c.stored).string()))));
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
 }
@@ -667,7 +667,7 @@ TEST_F(TakeSurvival, AJournalThatCannotTellItsRoomProtectsTheTake)
     expectARecordWholeOrTheTakeToldUnprotected();
     const Ending ending = stopChildAndRead(*child);
     EXPECT_TRUE(ending.reports.isEmpty()) << ending.reports.join(u'|').toStdString();
-    EXPECT_GT(probe(FileInfo::create(ending.stored)).seconds, 0.9);
+    EXPECT_GT(secondsIn(FileInfo::create(ending.stored)), 0.9);
     EXPECT_TRUE(recordsLeft().empty());
 }
 
@@ -690,6 +690,6 @@ TEST_F(TakeSurvival, ATakeKilledWithItsJournalOnAFatStickIsPutInByTheNextStart)
     ASSERT_TRUE(child->waitForFinished(10000));
     const UnfinishedTakes::Result result = UnfinishedTakes::recover();
     ASSERT_EQ(result.recovered.size(), 1) << "the killed take is put in by the next start";
-    EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.0);
+    EXPECT_GT(secondsIn(FileInfo::create(result.recovered[0])), 0.0);
     EXPECT_TRUE(recordsLeft().empty());
 }

@@ -60,7 +60,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedUnderItsNameIsStoredWhole)
         QCoreApplication::processEvents();
         EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
-        expectAllItHeld(probe(sound->getClassification()).seconds);
+        expectAllItHeld(secondsIn(sound->getClassification()));
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
@@ -204,7 +204,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         if (c.continued) {
             sound = recordFromPlaylist(c.mode, c.format, 1.0);
             ASSERT_NE(sound, nullptr);
-            seconds += probe(sound->getClassification()).seconds;
+            seconds += secondsIn(sound->getClassification());
             // What the sound-edit wizard does before it continues a take: the sound as PCM.
             sound->setOriginal(tempWavFileFor(sound->getClassification()));
             bool decoded = false;
@@ -232,7 +232,7 @@ TEST_F(TakeSurvival, ATakeWhoseFileIsReplacedTheMomentItIsMadeIsStoredWhole)
         QCoreApplication::processEvents();
         EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         EXPECT_EQ(sound->getClassification()->Name().toStdString(), c.stored);
-        expectAllItHeld(probe(sound->getClassification()).seconds, seconds - 2.0);
+        expectAllItHeld(secondsIn(sound->getClassification()), seconds - 2.0);
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         if (c.fate == Fate::OlderCopy) {
@@ -483,7 +483,7 @@ TEST_F(TakeSurvival, ATakeIsStoredIntoAVoiceFolderBoundFromTheJournalsFileSystem
         EXPECT_TRUE(reports.empty()) << QStringList(reports.begin(), reports.end()).join(u'|').toStdString();
         EXPECT_EQ(sound->getClassification()->FullName(), voice + u'/' + QLatin1String(c.stored));
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored });
-        expectAllItHeld(probe(sound->getClassification()).seconds);
+        expectAllItHeld(secondsIn(sound->getClassification()));
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
     }
 }
@@ -525,8 +525,7 @@ TEST_F(TakeSurvival, ATakeKilledWhileItIsPutInPlaceIsInItsFolderOnce)
             if (name.front() != '.')
                 visible.push_back(name);
         ASSERT_EQ(visible.size(), 1u) << "the take, once";
-        EXPECT_GT(
-            probe(FileInfo::create(voice + u'/' + QString::fromStdString(visible.front()))).seconds, 0.9);
+        EXPECT_GT(secondsIn(FileInfo::create(voice + u'/' + QString::fromStdString(visible.front()))), 0.9);
         expectNothingButStoredFilesIn(voice);
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
@@ -571,7 +570,7 @@ TEST_F(TakeSurvival, AFileOfTheTakesSizeUnderTheNameItsNoteGivesIsNotTheTake)
             << "the other program's file was touched";
         ASSERT_EQ(result.recovered.size(), 1) << "the take was taken for the file of its size";
         EXPECT_NE(result.recovered[0].toStdString(), named.string());
-        EXPECT_GT(probe(FileInfo::create(result.recovered[0])).seconds, 0.9);
+        EXPECT_GT(secondsIn(FileInfo::create(result.recovered[0])), 0.9);
         EXPECT_EQ(namesIn(voice).size(), 2u) << "their file and the take, nothing else";
         EXPECT_TRUE(recordsLeft().empty()) << recordsLeft().front();
         EXPECT_TRUE(UnfinishedTakes::recover().recovered.isEmpty()) << "a take is put in once";
@@ -709,7 +708,7 @@ TEST_F(TakeSurvival, EveryRoadThatRecordsLeavesItsTakeToTheNextStartOnce)
             EXPECT_EQ(contentsOf(sound.parent_path())[sound.filename().string()], soundBefore)
                 << "the sound that was continued is as it was";
             // The sound as continued: its 0.4 s and the second the take had recorded on.
-            EXPECT_GE(probe(FileInfo::create(result.recovered.value(0))).seconds, 1.3);
+            EXPECT_GE(secondsIn(FileInfo::create(result.recovered.value(0))), 1.3);
         } else {
             std::vector<std::string> visible;
             for (const std::string& name : namesIn(QString::fromStdString(photos.string())))
@@ -717,11 +716,11 @@ TEST_F(TakeSurvival, EveryRoadThatRecordsLeavesItsTakeToTheNextStartOnce)
                     visible.push_back(name);
             if (c.recovered) {
                 EXPECT_TRUE(visible.empty()) << visible.front();
-                EXPECT_GT(probe(FileInfo::create(result.recovered.value(0))).seconds, 0.9);
+                EXPECT_GT(secondsIn(FileInfo::create(result.recovered.value(0))), 0.9);
             } else {
                 ASSERT_EQ(visible, std::vector<std::string> { sound.filename().string() })
                     << "the comment, once";
-                EXPECT_GT(probe(FileInfo::create(QString::fromStdString(sound.string()))).seconds, 0.9);
+                EXPECT_GT(secondsIn(FileInfo::create(QString::fromStdString(sound.string()))), 0.9);
             }
         }
         expectNothingButStoredFilesIn(voice);
@@ -771,7 +770,7 @@ TEST_F(TakeSurvival, AnUnprotectedTakeWhoseProgramWasKilledIsPutInOnceOrToldWher
         if (c.recovered) {
             ASSERT_EQ(result.recovered.size(), 1) << told.toStdString();
             EXPECT_EQ(result.recovered[0], QString::fromStdString((dir / c.recovered).string()));
-            EXPECT_GE(probe(FileInfo::create(result.recovered[0])).seconds, 0.75);
+            EXPECT_GE(secondsIn(FileInfo::create(result.recovered[0])), 0.75);
             EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.recovered }) << "nothing of it hidden";
             EXPECT_TRUE(told.contains(voice)) << told.toStdString();
         } else {
@@ -807,7 +806,7 @@ TEST_F(TakeSurvival, AnUnprotectedTakeWhoseFileIsReplacedLeavesNothingHidden)
     });
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->getClassification()->Name(), QStringLiteral("message.wma"));
-    expectAllItHeld(probe(sound->getClassification()).seconds);
+    expectAllItHeld(secondsIn(sound->getClassification()));
     EXPECT_EQ(namesIn(voice), std::vector<std::string> { "message.wma" });
 }
 
@@ -855,7 +854,7 @@ TEST_F(TakeSurvival, AStartLeavesAnotherProgramsRunningUnprotectedTakeAlone)
         EXPECT_EQ(ending.stored, voice + u'/' + QLatin1String(c.stored));
         EXPECT_EQ(namesIn(voice), std::vector<std::string> { c.stored })
             << "stored once, nothing hidden left";
-        EXPECT_GE(probe(FileInfo::create(ending.stored)).seconds, 0.75);
+        EXPECT_GE(secondsIn(FileInfo::create(ending.stored)), 0.75);
         const UnfinishedTakes::Result after = UnfinishedTakes::recover();
         EXPECT_TRUE(after.recovered.isEmpty()) << "put in once";
         EXPECT_TRUE(UnfinishedTakes::message(after).isEmpty()) << "nothing to tell";
