@@ -36,14 +36,16 @@ fi
 ctest_run() {
     "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure --timeout 300 "$@" || status=$?
 }
+# TELLORA_TEST_JOBS: how many tests run at once (as many as the machine has cores unless told).
+jobs=${TELLORA_TEST_JOBS:-$(nproc)}
 if [ -n "${TELLORA_CTEST_ARGS:-}" ]; then
     # shellcheck disable=SC2086
-    ctest_run --parallel "$(nproc)" ${TELLORA_CTEST_ARGS}
+    ctest_run --parallel "$jobs" ${TELLORA_CTEST_ARGS}
 else
     # The tests of the private sound server listen to its one speaker and feed its one microphone:
     # they run one after another once the rest is done, so no other test's sound or load cuts
     # into what they hear.
-    ctest_run --parallel "$(nproc)" -LE pulse
+    ctest_run --parallel "$jobs" -LE pulse
     ctest_run --parallel 1 -L pulse
 fi
 exit $status
