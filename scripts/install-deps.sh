@@ -33,7 +33,7 @@ program_needs=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libspeexdsp-dev libpulse-dev libmp3lame0
   # files and formats
-  libtag1-dev libzip-dev libpugixml-dev libturbojpeg0-dev libjpeg62-turbo-dev libpcre2-dev
+  libtag1-dev libzip-dev libpugixml-dev libjpeg62-turbo-dev libpcre2-dev
   # the mail program's stand-in: folders of .eml files (GMime, and GObject, which the build loads
   # by their sonames at a mail's first use)
   libgmime-3.0-dev libglib2.0-dev
