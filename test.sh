@@ -36,6 +36,15 @@ fi
 ctest_run() {
     "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure --timeout 300 "$@" || status=$?
 }
+# A build folder whose tests never ran has no measured costs, and ctest starts its tests in the order
+# they are defined: the long ones of the last folders, and the tests that take the virtual screen in
+# turn, would run at the end while the other cores wait. Such a folder gets the costs measured in a
+# full run (cmake/TestCosts.txt), so that those start first; ctest keeps its own measures after.
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -e "$costs" ]; then
+    mkdir -p "$(dirname "$costs")"
+    { grep -v '^#' cmake/TestCosts.txt; echo ---; } > "$costs"
+fi
 # TELLORA_TEST_JOBS: how many tests run at once (as many as the machine has cores unless told).
 jobs=${TELLORA_TEST_JOBS:-$(nproc)}
 if [ -n "${TELLORA_CTEST_ARGS:-}" ]; then
