@@ -106,8 +106,9 @@ void SoundMgrInitializingRecord::OnRecordingEvent(TRecorderState trigger)
 {
     switch (trigger) {
     case rsIdle:
-        // The preparation failed.
-        manager().setState(SoundMgrIdle::instance());
+        // The end of a conversion: another's, or the take before's, whose failure ended that take
+        // and whose end the component tells after it, from its converter's thread, so that it may
+        // come only now. It ends nothing here; a preparation that fails is told by its error.
         return;
     case rsPaused:
         manager().setState(SoundMgrPausingRecord::instance());

@@ -31,7 +31,8 @@ class TELLORA_SOUNDS_EXPORT SoundMgrInitializingRecord final : public SoundMgrRe
 public:
     static SoundMgrInitializingRecord* instance();
     void activated(SoundMgrState* previous) override;
-    // rsPaused: PausingRecord; rsRecording: Recording; rsIdle: the preparation failed, Idle.
+    // rsPaused: PausingRecord; rsRecording: Recording. rsIdle (the end of a conversion) ends
+    // nothing: a failed preparation is told by its error (recorderFailed).
     void OnRecordingEvent(TRecorderState trigger) override;
     double getPosition() override;
     void recorderFailed() override;

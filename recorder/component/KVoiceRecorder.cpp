@@ -42,8 +42,10 @@ KVoiceRecorder::KVoiceRecorder(Dependencies dependencies)
 KVoiceRecorder::~KVoiceRecorder()
 {
     // A running conversion is dropped (its target is not written) and its thread joined before
-    // anything it reports to goes.
+    // anything it reports to goes; the end a converter reports reads the graph's state.
     callGuardedVoid([&] { fWav2Wma.reset(); });
+    callGuardedVoid([&] { fAdpcmEncoder.reset(); });
+    callGuardedVoid([&] { fPcmEncoder.reset(); });
     // The graph goes first: its destructor asks its threads to end and joins them, and until
     // then they may still call the callbacks, which use the members below.
     callGuardedVoid([&] { fGraph->clear(); });
@@ -195,15 +197,38 @@ void KVoiceRecorder::onGraphError(HRESULT hr, const std::string&)
 
 void KVoiceRecorder::conversionEnded()
 {
-    callGuardedVoid([&] { setState(rsIdle, SwitchPolicy::Defer); });
+    callGuardedVoid([&] { idleAfterConversion(); });
 }
 
 void KVoiceRecorder::conversionFailed(ResultCode result)
 {
     callGuardedVoid([&] {
         fireAudioError(result);
-        setState(rsIdle, SwitchPolicy::Defer);
+        idleAfterConversion();
     });
+}
+
+// A client may go on once it has seen a conversion's file or its failure, before the converter's
+// thread has told the end: the end then comes while the client prepares or records its next
+// recording. The state is that recording's, as while an MP3 is made during one (wav2mp3): told
+// idle, the recorder would read no position, and the client would take the recording for over.
+void KVoiceRecorder::idleAfterConversion()
+{
+    std::uint64_t prepared = 0;
+    {
+        std::lock_guard lock(fLock);
+        prepared = fPreparations;
+    }
+    if (fGraph->state() != RecordingGraphState::Stopped)
+        return;
+    {
+        // A recording prepared since the look at the graph holds the state too.
+        std::lock_guard lock(fLock);
+        if (fPreparations != prepared || fState == rsIdle)
+            return;
+        fState = rsIdle;
+    }
+    fireStateChanged(rsIdle);
 }
 
 void KVoiceRecorder::onWav2WmaCompleted()

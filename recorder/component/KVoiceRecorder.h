@@ -171,6 +171,9 @@ private:
     HRESULT clearGraphAndFail(HRESULT code);
     // The end of a conversion, as every converter reports it.
     void conversionEnded();
+    // A conversion's end brings the recorder back to rsIdle, unless a recording has been prepared
+    // since: the state is that recording's.
+    void idleAfterConversion();
     // Reads the device list and selects its first device, the first time only; called before
     // fLock is taken by whatever uses the list.
     void listDevicesOnce();
@@ -183,6 +186,8 @@ private:
 
     std::int32_t fPendingMode = -1; // -1: no switch pending
     std::u16string fPendingTargetFile;
+    // How many recordings prepareToRecord has begun to prepare.
+    std::uint64_t fPreparations = 0;
 
     // The level meters report here; each graph built is handed it.
     RecorderVolumeEvent fVolumeEvent { [this](double level) { onVolumeChanged(level); } };

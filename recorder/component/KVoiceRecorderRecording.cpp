@@ -27,6 +27,7 @@ HRESULT KVoiceRecorder::prepareToRecord(BSTR targetFile, std::int32_t recorderMo
         const std::u16string target = textOf(targetFile);
         {
             std::lock_guard lock(fLock);
+            ++fPreparations;
             fMode = recorderMode;
             fPendingMode = -1;
             fPendingTargetFile.clear();

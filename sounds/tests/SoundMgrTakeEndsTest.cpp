@@ -71,6 +71,45 @@ TEST_F(SoundMgrStatesTest, WhenTheCopyFailsTooTheReportNamesTheWorkingWav)
     EXPECT_TRUE(filesInDir().filter("full").isEmpty()) << filesInDir().join(",").toStdString();
 }
 
+// A take ends on its conversion's failure, which the component tells as an error and then as the
+// conversion's end (rsIdle), both from its converter's thread: the end can come late, only once
+// the next take is being prepared (held here after the error). That take goes on: the end of a
+// conversion is no failed preparation, which is told by its error.
+TEST_F(SoundMgrStatesTest, AFailedConversionsEndToldLateLeavesTheNextTakeStarting)
+{
+    setMode(rmWav, true);
+    reports.clear();
+    fake()->setConversionFailure(static_cast<HRESULT>(0x80070070)); // disk full
+    fake()->holdConversionEnd();
+    startTake(folderSound("first.wav"));
+    manager().stop();
+    ASSERT_TRUE(fake()->waitUntilConversionEndHeld(std::chrono::seconds(10)));
+    ASSERT_TRUE(waitForState(SoundMgrIdle::instance())) << "the failure ended the take";
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    ASSERT_EQ(reports.size(), 1u) << "where the first take is";
+    fake()->setConversionFailure(S_OK);
+
+    // Reached past the client, whose lock the held preparation keeps.
+    const auto component = fake();
+    component->holdNextCall("prepareToRecord");
+    const ISoundTrackPtr next = folderSound("next.wav");
+    manager().doRecord(next, false);
+    ASSERT_TRUE(component->waitUntilHeld(std::chrono::seconds(10)));
+    component->releaseConversionEnd();
+    ASSERT_TRUE(component->waitForEvents(std::chrono::seconds(10)));
+    ASSERT_TRUE(testing_support::processPostedEvents());
+    const SoundMgrState* whilePrepared = manager().State();
+    component->releaseHeld();
+    ASSERT_EQ(whilePrepared, SoundMgrInitializingRecord::instance()) << whilePrepared->className();
+
+    ASSERT_TRUE(processEventsUntil([&] { return manager().State() == SoundMgrRecording::instance(); }));
+    stopTake();
+    EXPECT_EQ(manager().Sound(), next);
+    EXPECT_EQ(next->getClassification()->Name(), "next.wav");
+    EXPECT_NEAR(probe(next->getClassification()).first, 1.0, 0.01) << "the next take is stored whole";
+    EXPECT_EQ(reports.size(), 1u) << reports.back().text.toStdString();
+}
+
 // The component's error during a take is told once and ends the take as Stop does: the take is
 // stored with what it holds. Its file reaching the largest size of a WAV file is such an error,
 // told in words of its own; so is a full disk, and any other failure of the recorder's files, told

@@ -147,10 +147,7 @@ HRESULT FakeVoiceRecorder::enter(const std::string& method, std::vector<std::str
     }
     if (!fHoldMethod.empty() && fHoldMethod == method) {
         fHoldMethod.clear();
-        fHeld = true;
-        fHoldChanged.notify_all();
-        fHoldChanged.wait_for(guard, std::chrono::seconds(10), [this] { return !fHeld; });
-        fHeld = false;
+        holdHere(guard, fHeld);
     }
     const auto scripted = fResults.find(method);
     return scripted == fResults.end() ? fallback : scripted->second;
@@ -277,6 +274,7 @@ void FakeVoiceRecorder::convertLater(const std::u16string& source, const std::u1
         std::u16string working = target + u".part";
         if (FAILED(failure)) {
             fEvents.fire(_IAudioMixEvents::fireAudioError, { ComVariant(failure) });
+            waitWhileConversionEndHeld();
         } else if (copyBytes(source, working)) {
             std::error_code error;
             std::filesystem::rename(pathOf(working), pathOf(target), error);
@@ -289,6 +287,29 @@ void FakeVoiceRecorder::setConversionFailure(HRESULT hr)
 {
     std::lock_guard guard(fLock);
     fConversionFailure = hr;
+}
+
+void FakeVoiceRecorder::waitWhileConversionEndHeld()
+{
+    std::unique_lock guard(fLock);
+    if (std::exchange(fHoldConversionEnd, false))
+        holdHere(guard, fConversionEndHeld);
+}
+
+void FakeVoiceRecorder::holdConversionEnd()
+{
+    std::lock_guard guard(fLock);
+    fHoldConversionEnd = true;
+}
+
+bool FakeVoiceRecorder::waitUntilConversionEndHeld(std::chrono::milliseconds timeout)
+{
+    return waitUntilSet(fConversionEndHeld, timeout);
+}
+
+void FakeVoiceRecorder::releaseConversionEnd()
+{
+    release(fConversionEndHeld);
 }
 
 bool FakeVoiceRecorder::copyBytes(const std::u16string& source, const std::u16string& target)
@@ -873,15 +894,33 @@ void FakeVoiceRecorder::holdNextCall(const std::string& method)
 
 bool FakeVoiceRecorder::waitUntilHeld(std::chrono::milliseconds timeout)
 {
-    std::unique_lock guard(fLock);
-    return fHoldChanged.wait_for(guard, timeout, [this] { return fHeld; });
+    return waitUntilSet(fHeld, timeout);
 }
 
 void FakeVoiceRecorder::releaseHeld()
 {
+    release(fHeld);
+}
+
+void FakeVoiceRecorder::holdHere(std::unique_lock<std::mutex>& guard, bool& held)
+{
+    held = true;
+    fHoldChanged.notify_all();
+    fHoldChanged.wait_for(guard, std::chrono::seconds(10), [&held] { return !held; });
+    held = false;
+}
+
+bool FakeVoiceRecorder::waitUntilSet(const bool& held, std::chrono::milliseconds timeout)
+{
+    std::unique_lock guard(fLock);
+    return fHoldChanged.wait_for(guard, timeout, [&held] { return held; });
+}
+
+void FakeVoiceRecorder::release(bool& held)
+{
     {
         std::lock_guard guard(fLock);
-        fHeld = false;
+        held = false;
     }
     fHoldChanged.notify_all();
 }

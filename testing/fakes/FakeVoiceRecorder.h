@@ -136,6 +136,9 @@ public:
     bool waitUntilHeld(std::chrono::milliseconds timeout) override;
     void releaseHeld() override;
     void setConversionFailure(HRESULT hr) override;
+    void holdConversionEnd() override;
+    bool waitUntilConversionEndHeld(std::chrono::milliseconds timeout) override;
+    void releaseConversionEnd() override;
 
     class EventThread;
 
@@ -181,6 +184,15 @@ private:
     // Runs a conversion on the converter's thread: copies source to target and reports rsIdle,
     // or fails as scripted by setConversionFailure.
     void convertLater(const std::u16string& source, const std::u16string& target);
+    // On the converter's thread, between a failure's error and its end: waits there while
+    // holdConversionEnd asks for it.
+    void waitWhileConversionEndHeld();
+    // Holds the calling thread (guard holds fLock) with held set, until release clears it or ten
+    // seconds pass.
+    void holdHere(std::unique_lock<std::mutex>& guard, bool& held);
+    // Waits until a thread is held on held; false on timeout.
+    bool waitUntilSet(const bool& held, std::chrono::milliseconds timeout);
+    void release(bool& held);
 
     platform::com::ConnectionPoint fEvents { *this, DIID__IAudioMixEvents };
 
@@ -193,6 +205,8 @@ private:
     int fInProgress = 0;
     std::string fHoldMethod;
     bool fHeld = false;
+    bool fHoldConversionEnd = false;
+    bool fConversionEndHeld = false;
 
     TRecorderState fState = rsIdle;
     std::int32_t fMode = rmWav;

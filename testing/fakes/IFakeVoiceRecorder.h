@@ -83,6 +83,12 @@ public:
     // there from now on as the component's do: the audio error hr, then rsIdle, and the target
     // stays as it was. S_OK lets them succeed again.
     virtual void setConversionFailure(HRESULT hr) = 0;
+    // The next conversion that fails on the converter's thread stops there once it has raised its
+    // error, before its end (rsIdle), until releaseConversionEnd, or for ten seconds at most: the
+    // end of a failed conversion told late.
+    virtual void holdConversionEnd() = 0;
+    virtual bool waitUntilConversionEndHeld(std::chrono::milliseconds timeout) = 0;
+    virtual void releaseConversionEnd() = 0;
 
 protected:
     ~IFakeVoiceRecorder() = default;

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <sys/resource.h>
 
 #include "component/KVoiceRecorder.h"
@@ -30,6 +33,37 @@ namespace fs = std::filesystem;
 namespace {
 
 using testing_support::FileSizeLimit;
+
+// Holds the errors told on the converter's thread until the test opens it.
+class ErrorGate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(fLock);
+        fHeld = true;
+        fChanged.notify_all();
+        fChanged.wait_for(lock, 60s, [this] { return fOpen; });
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(fLock);
+        return fChanged.wait_for(lock, 60s, [this] { return fHeld; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(fLock);
+            fOpen = true;
+        }
+        fChanged.notify_all();
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    bool fHeld = false;
+    bool fOpen = false;
+};
 
 class AdpcmConversionTest : public InProcessRecorderTest {
 protected:
@@ -121,4 +155,45 @@ TEST_F(AdpcmConversionTest, AFailureWhileConvertingIsAnAudioErrorThenIdle)
     EXPECT_FALSE(fs::exists(fDir / "packed.wav"));
     for (const auto& entry : fs::directory_iterator(fDir))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// A client goes on once it has seen a conversion fail, before the converter's thread has told the
+// conversion's end (held here after the failure): it prepares and starts its next recording. The
+// end told then leaves the recorder recording, with no rsIdle after the recording's states; a
+// conversion that fails after it is still told.
+TEST_F(AdpcmConversionTest, AConversionsEndToldDuringTheNextRecordingLeavesItRecording)
+{
+    const fs::path source = tone("long.wav", 1, 20.0);
+    recordWav(fDir / "take.wav");
+    const auto gate = std::make_shared<ErrorGate>();
+    fSink->setDuringEvent([gate](DISPID dispId) {
+        if (dispId == _IAudioMixEvents::fireAudioError)
+            gate->pass();
+    });
+    {
+        FileSizeLimit limit(40000);
+        ASSERT_EQ(call(&IVoiceRecorder::convert2adpcm, source, fDir / "packed.wav"), S_OK);
+        ASSERT_TRUE(gate->waitUntilHeld());
+    }
+    ASSERT_EQ(fRecorder->prepareToRecord(ComBstr((fDir / "next.wav").string()).get(), rmWav), S_OK);
+    ASSERT_EQ(fRecorder->resume(), S_OK);
+    gate->open();
+    // The converter's thread tells one conversion after the other: this one's failure comes once
+    // the first one's end has been told.
+    const auto errorsTold = [&] {
+        std::size_t errors = 0;
+        for (const auto& event : fSink->events())
+            errors += event.dispId == _IAudioMixEvents::fireAudioError ? 1 : 0;
+        return errors;
+    };
+    {
+        FileSizeLimit limit(40000);
+        ASSERT_EQ(call(&IVoiceRecorder::convert2adpcm, source, fDir / "packed.wav"), S_OK);
+        for (std::size_t seen = fSink->events().size() + 1; errorsTold() < 2; ++seen)
+            ASSERT_TRUE(fSink->waitForEvents(seen, 60s)) << "the second conversion's failure";
+    }
+    EXPECT_EQ(state(), rsRecording);
+    const std::vector<std::int64_t> states = fSink->states();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), rsRecording);
 }
