@@ -422,11 +422,13 @@ bool TFoZavBrowser::BrowserBeforeRequest(const platform::web::BrowserControl::Re
         }
         if (request.url == fSignInAsked)
             fSignInAsked.clear();
+        requestHeldBack(request);
         return false;
     }
     if (!maySendToService(request.url, request.method, request.initiator, request.byProgram,
             request.redirects, ServiceAddresses::uploadService())) {
         fAwaitingRequest.removeOne(request.url);
+        requestHeldBack(request);
         return false;
     }
     // Only what the navigation check left to this moment: everything else was judged there.
@@ -441,6 +443,18 @@ bool TFoZavBrowser::BrowserBeforeRequest(const platform::web::BrowserControl::Re
         && (request.byProgram || Browser->takeUserNavigation(request.url)))
         carryOut(watchNavigation(request.url, fBrowserMode, BrowserAddresses::current()), request.url);
     return false;
+}
+
+void TFoZavBrowser::requestHeldBack(const platform::web::BrowserControl::Request& request)
+{
+    // On the sign-in page, a document other than the page shown (a frame inside it, an advert of
+    // anybody else's) tried to end the sign-in or to send the service a form. The frames go at its
+    // first try: the engine counts the page's navigations whoever starts them and, past its
+    // allowance, drops every one for some seconds, the user's own Allow among them, so a frame
+    // left to try again and again would make the user's click do nothing.
+    if (fBrowserMode == zbFacebook && !request.byProgram
+        && !platform::net::sameServer(request.initiator, Browser->url()))
+        Browser->removeFrames();
 }
 
 void TFoZavBrowser::carryOut(const NavigationVerdict& verdict, const QUrl& url)

@@ -82,6 +82,8 @@ private:
     bool BrowserBeforeNavigate2(const QUrl& url, bool mainFrame);
     // The request of a navigation of the page, about to leave; true lets it leave.
     bool BrowserBeforeRequest(const platform::web::BrowserControl::Request& request);
+    // The request of a navigation of the page is held back: a frame that started it goes.
+    void requestHeldBack(const platform::web::BrowserControl::Request& request);
     // Runs the action of the verdict, once the engine is done asking.
     void carryOut(const NavigationVerdict& verdict, const QUrl& url);
     void BrowserDocumentComplete(const QUrl& url, bool ok);

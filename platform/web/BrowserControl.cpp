@@ -157,6 +157,12 @@ void BrowserControl::setFramesGoWhenPageLeaves(bool on)
         fEngine->setFramesGoWhenPageLeaves(on);
 }
 
+void BrowserControl::removeFrames()
+{
+    if (fEngine)
+        fEngine->removeFrames();
+}
+
 void BrowserControl::setEngineModule(const QString& path)
 {
     engineModuleOverride() = path;

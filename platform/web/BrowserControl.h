@@ -93,6 +93,13 @@ public:
     // another origin that navigates the page does not make the frames go, nor does a move within
     // the document or a download. Takes effect from the next page on; off by default.
     void setFramesGoWhenPageLeaves(bool on);
+    // Takes every frame out of the page shown now, those in its open shadow trees too, as the page
+    // leaving does when asked (setFramesGoWhenPageLeaves); the page's scripts cannot keep them. For
+    // a frame of anybody else's caught navigating the whole page: the engine counts a page's
+    // navigations, whoever starts them, and for some seconds drops those past its allowance, the
+    // user's own click too, so a frame left to try again and again would use the allowance up.
+    // Nothing before the first page.
+    void removeFrames();
 
     // Called from inside the navigation or the request check (a check that turns an address into a
     // page of its own), or after a refusal before the refused navigation has ended and the page has

@@ -57,6 +57,8 @@ public:
     // Whether the frames inside the page go once the page itself begins to leave (see
     // BrowserControl::setFramesGoWhenPageLeaves); from the next document on.
     virtual void setFramesGoWhenPageLeaves(bool on) = 0;
+    // Takes every frame out of the document shown now (see BrowserControl::removeFrames).
+    virtual void removeFrames() = 0;
 };
 
 // The module's one entry point: an engine whose view is a child of parent; hooks must outlive it.

@@ -23,6 +23,27 @@ namespace platform::web {
 
 namespace {
 
+// A script's function that takes every frame out of the document, those in its open shadow trees
+// too, but the one that holds keep (a node of the document, or null).
+constexpr char kRemoveFrames[] = R"(function removeFrames(keep) {
+        function framesIn(root, found) {
+            for (const element of root.querySelectorAll('*')) {
+                if (element.matches('iframe, frame, object, embed'))
+                    found.push(element);
+                if (element.shadowRoot)
+                    framesIn(element.shadowRoot, found);
+            }
+            return found;
+        }
+        try {
+            for (const frame of framesIn(document, [])) {
+                if (!keep || !frame.contains(keep))
+                    frame.remove();
+            }
+        } catch (e) {
+        }
+    })";
+
 // The page's script that takes every frame out of the page once the page itself begins to leave
 // it, so that none is left to navigate the whole page while the page's own navigation is under
 // way: the engine would end that navigation for the frame's (a form's request cannot be sent
@@ -36,7 +57,7 @@ namespace {
 // makes them go only as its navigation begins; frames in a closed shadow tree cannot be reached.
 // The form's own properties are read through the prototypes' getters: a control of the form named
 // "target" or "method" hides the form's property of that name. It runs with the page's scripts,
-// before them, to see the page's script send a form.
+// before them, to see the page's script send a form. %1 is kRemoveFrames.
 constexpr char kFramesGoWhenPageLeaves[] = R"(
 (function() {
     const getter = (type, name) => Object.getOwnPropertyDescriptor(type.prototype, name).get;
@@ -44,24 +65,7 @@ constexpr char kFramesGoWhenPageLeaves[] = R"(
     const methodOf = getter(HTMLFormElement, 'method');
     const isConnected = getter(Node, 'isConnected');
     const submit = HTMLFormElement.prototype.submit;
-    function framesIn(root, found) {
-        for (const element of root.querySelectorAll('*')) {
-            if (element.matches('iframe, frame, object, embed'))
-                found.push(element);
-            if (element.shadowRoot)
-                framesIn(element.shadowRoot, found);
-        }
-        return found;
-    }
-    function removeFrames(form) {
-        try {
-            for (const frame of framesIn(document, [])) {
-                if (!form || !frame.contains(form))
-                    frame.remove();
-            }
-        } catch (e) {
-        }
-    }
+    %1
     function leavesPage(form, submitter) {
         const method = submitter && submitter.hasAttribute('formmethod') ? submitter.formMethod : methodOf.call(form);
         if (method === 'dialog')
@@ -169,11 +173,17 @@ public:
         }
         QWebEngineScript script;
         script.setName(name);
-        script.setSourceCode(QLatin1String(kFramesGoWhenPageLeaves));
+        script.setSourceCode(QLatin1String(kFramesGoWhenPageLeaves).arg(QLatin1String(kRemoveFrames)));
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setRunsOnSubFrames(false);
         scripts().insert(script);
+    }
+    // Takes every frame out of the document shown now, apart from the page's scripts.
+    void removeFrames()
+    {
+        runJavaScript(QStringLiteral("(%1)(null);").arg(QLatin1String(kRemoveFrames)),
+            QWebEngineScript::ApplicationWorld);
     }
     // The program loads a page of its own: nothing of the page's own navigations goes on, nor
     // anything that waits for the page's reports.
@@ -335,6 +345,7 @@ public:
     double zoomFactor() const override { return fPage->zoomFactor(); }
     void afterReports(std::function<void()> done) override { fPage->afterReports(std::move(done)); }
     void setFramesGoWhenPageLeaves(bool on) override { fPage->setFramesGoWhenPageLeaves(on); }
+    void removeFrames() override { fPage->removeFrames(); }
     void runScript(const QString& script, std::function<void(const QVariant&)> done) override
     {
         if (done)

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include <utility>
+
 using namespace tellora;
 using platform::web::BrowserControl;
 using testing_support::HttpAnswer;
@@ -33,6 +35,20 @@ QString tellsWhenPainted(const QString& painted)
     return "<script>requestAnimationFrame(function() { requestAnimationFrame(function() { fetch('" + painted
         + "'); }); });</script>";
 }
+
+// The script of a frame that sends a form of the given method aimed at the whole page to u; a form
+// sends its fields, which take the place of the address's query in a GET.
+QString framesFormToThePage(const char* method)
+{
+    return QStringLiteral("var f = document.createElement('form'); f.target = '_top'; f.method = '%1';"
+                          " f.action = u; f.innerHTML = '<input name=\"confirmed\" value=\"1\">';"
+                          " document.body.appendChild(f); f.submit();")
+        .arg(QLatin1String(method));
+}
+
+// The service's Allow form, which sends the user's consent to the service's server.
+const char kAllowForm[] = "<form method=\"post\" action=\"/facebook/allow.php\"><input type=\"hidden\""
+                          " name=\"user\" value=\"someone\"><button id=\"allow\">Allow</button></form>";
 
 // The window in social-network mode beside an owner window, over the service's loopback server
 // and a foreign one.
@@ -81,7 +97,36 @@ protected:
         ASSERT_TRUE(processEventsUntil([&] { return service.requestCount(painted) > before; }, 30000))
             << "the page " << path.toStdString() << " was never drawn";
     }
+    // The next page shows in a window made anew, as the user's first sign-in in a run meets it: the
+    // engine keeps with the window's page how many navigations of the page were started lately,
+    // which a frame of an earlier page that tried again and again may have used up.
+    void freshWindow() { delete std::exchange(window, nullptr); }
     BrowserControl& browser() const { return *window->findChild<BrowserControl*>(); }
+    // How many frames the page shown holds.
+    int framesShown() const { return testing_support::evaluateInPage(browser(), "frames.length").toInt(); }
+    // Waits until the page has drawn what it holds now, for its grab.
+    void waitUntilDrawn()
+    {
+        browser().runScript(
+            QStringLiteral("window.drawn = false; requestAnimationFrame(function() {"
+                           " requestAnimationFrame(function() { window.drawn = true; }); });"));
+        ASSERT_TRUE(processEventsUntil(
+            [this] { return testing_support::evaluateInPage(browser(), "window.drawn").toBool(); }, 30000));
+    }
+    // Shows the service's sign-in page of a row, holding allow and then a frame of the foreign server
+    // whose script navigates the whole page to an address u as attempt does, once the page tells it
+    // u; waits until both have been drawn.
+    void showPageWithFrame(const QString& name, const QString& allow, const QString& attempt)
+    {
+        const QString ad = QStringLiteral("/ad-%1").arg(name);
+        const QString ready = servePage(foreign, ad, "Advert",
+            "advert<script>addEventListener('message', function(e) { var u = e.data; " + attempt
+                + " });</script>");
+        showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),
+            "Allow Tellora to post for you?" + allow + "<iframe src=\"" + foreign.url(ad).toString()
+                + "\"></iframe>");
+        ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(ready) > 0; }, 30000));
+    }
     // The address and title of the page shown, as text a failure can print.
     std::string shown() const
     {
@@ -291,8 +336,7 @@ TEST_F(SignInPageTest, TheUsersOwnAllowOutlastsAFramesNavigationOfThePage)
 {
     const QString end = signedIn();
     service.serve("/facebook/allow.php", HttpAnswer::redirect(302, end.toUtf8()));
-    const QString allowForm = "<form method=\"post\" action=\"/facebook/allow.php\"><input type=\"hidden\""
-                              " name=\"user\" value=\"someone\"><button id=\"allow\">Allow</button></form>";
+    const QString allowForm = QLatin1String(kAllowForm);
     const QString allowLink = "<a id=\"allow\" href=\"" + end + "\">Allow</a>";
     struct Case {
         const char* name;
@@ -300,30 +344,18 @@ TEST_F(SignInPageTest, TheUsersOwnAllowOutlastsAFramesNavigationOfThePage)
         QString attempt;
         QString allow;
     };
-    // A form sends its fields, which take the place of the address's query in a GET.
-    const QString aForm = "var f = document.createElement('form'); f.target = '_top'; f.method = '%1';"
-                          " f.action = u; f.innerHTML = '<input name=\"confirmed\" value=\"1\">';"
-                          " document.body.appendChild(f); f.submit();";
     const Case cases[] = {
         { "the-frame-replaces-the-page", "top.location.replace(u);", allowForm },
         { "the-frame-sets-the-pages-address", "top.location.href = u;", allowForm },
-        { "the-frames-post-form", aForm.arg("post"), allowForm },
-        { "the-frames-get-form", aForm.arg("get"), allowForm },
+        { "the-frames-post-form", framesFormToThePage("post"), allowForm },
+        { "the-frames-get-form", framesFormToThePage("get"), allowForm },
         { "the-frame-opens-on-the-page", "window.open(u, '_top');", allowForm },
         { "the-frame-replaces-the-page-after-the-users-link", "top.location.replace(u);", allowLink },
     };
     const QString authorize = QStringLiteral("/facebook/authorize.php");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QLatin1String(c.name);
-        const QString ad = QStringLiteral("/ad-%1").arg(name);
-        const QString ready = servePage(foreign, ad, "Advert",
-            "advert<script>addEventListener('message', function(e) { var u = e.data; " + c.attempt
-                + " });</script>");
-        showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),
-            "Allow Tellora to post for you?" + c.allow + "<iframe src=\"" + foreign.url(ad).toString()
-                + "\"></iframe>");
-        ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(ready) > 0; }, 30000));
+        showPageWithFrame(QLatin1String(c.name), c.allow, c.attempt);
         beginTry();
         service.holdAnswers(authorize);
         ASSERT_TRUE(testing_support::clickPageElement(
@@ -381,6 +413,7 @@ TEST_F(SignInPageTest, TheUsersAllowCountsOnceWhateverAFrameDoesAfterIt)
     const QString allowPath = QStringLiteral("/facebook/allow.php");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        freshWindow();
         const QString name = QLatin1String(c.name);
         const QString ad = QStringLiteral("/ad-%1").arg(name);
         const QString tries = "function tryTop() { top.location.href = '" + end + "'; }";
@@ -399,17 +432,62 @@ TEST_F(SignInPageTest, TheUsersAllowCountsOnceWhateverAFrameDoesAfterIt)
         showServicePage(QStringLiteral("/facebook/sign-in-%1").arg(name), QStringLiteral("Sign in"),
             "Allow Tellora to post for you?<iframe src=\"" + foreign.url(ad).toString() + "\"></iframe>"
                 + c.allow + tellsTheFrame);
-        ASSERT_TRUE(processEventsUntil([&] { return foreign.requestCount(ready) > 0; }, 30000));
+        // The frame has been drawn or, trying from the start, has gone at its first try.
+        ASSERT_TRUE(
+            processEventsUntil([&] { return foreign.requestCount(ready) > 0 || framesShown() == 0; }, 30000));
         beginTry();
         ASSERT_TRUE(
             testing_support::clickPageElement(browser(), "allow", [&] { return allows() > allowedBefore; }))
-            << "the Allow never reached the service; shown " << shown() << ", frames "
-            << testing_support::evaluateInPage(browser(), "frames.length").toInt();
+            << "the Allow never reached the service; shown " << shown() << ", frames " << framesShown();
         expectSignedInOnce();
         EXPECT_EQ(allows(), allowedBefore + 1) << "the user's Allow sent once";
         EXPECT_EQ(service.requests(allowPath).value(allowedBefore).method, QByteArray("POST"));
     }
     testing_support::saveGrab(*window, QStringLiteral("SignInPage-users-allow-counts-once"));
+}
+
+// A frame of anybody else's inside the sign-in page tries to navigate the whole page to the end of
+// the sign-in, once in one of its ways or over and over. Its first try goes nowhere, and the frame
+// goes with it: the engine counts every navigation of the page, whoever starts it, and past its
+// allowance drops them all for some seconds, the user's own too. The user's Allow then signs in,
+// once.
+TEST_F(SignInPageTest, AFrameThatTriesToEndTheSignInGoesAtItsFirstTry)
+{
+    const QString end = signedIn();
+    service.serve("/facebook/allow.php", HttpAnswer::redirect(302, end.toUtf8()));
+    struct Case {
+        const char* name;
+        // How the frame navigates the whole page to u once the page's script tells it to.
+        QString attempt;
+    };
+    const Case cases[] = {
+        { "the-frame-replaces-the-page", "top.location.replace(u);" },
+        { "the-frame-sets-the-pages-address", "top.location.href = u;" },
+        { "the-frames-post-form", framesFormToThePage("post") },
+        { "the-frames-get-form", framesFormToThePage("get") },
+        { "the-frame-over-and-over",
+            "(function again() { top.location.href = u; setTimeout(again, 0); })();" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshWindow();
+        showPageWithFrame(QLatin1String(c.name), QLatin1String(kAllowForm), c.attempt);
+        const QString signInPage = browser().url().toString();
+        beginTry();
+        browser().runScript(QStringLiteral("frames[0].postMessage('%1', '*')").arg(end));
+        expectGoneNowhere(signInPage + " \"Sign in\"");
+        EXPECT_EQ(framesShown(), 0) << "the frame stays to try again";
+        if (&c == cases) {
+            waitUntilDrawn();
+            testing_support::saveGrab(*window, QStringLiteral("SignInPage-trying-frame-gone"));
+        }
+        beginTry();
+        ASSERT_TRUE(
+            testing_support::clickPageElement(browser(), "allow", [&] { return allows() > allowedBefore; }))
+            << "the Allow never reached the service; shown " << shown();
+        expectSignedInOnce();
+        EXPECT_EQ(allows(), allowedBefore + 1) << "the user's Allow sent once";
+    }
 }
 
 } // namespace

@@ -682,8 +682,18 @@ TEST_F(ZavBrowserTest, OnlyTheServicesOwnPageEndsTheSignIn)
             continue;
         }
         if (!c.byClick) {
+            // The try has been put to the window once the frame has gone on to a page of its own,
+            // or once the window, holding the try back, has taken the frame out of the sign-in page.
+            const QString frameTakenOut = QStringLiteral("location.pathname === '%1'"
+                                                         " && document.readyState === 'complete'"
+                                                         " && frames.length === 0")
+                                              .arg(signIn);
             ASSERT_TRUE(processEventsUntil(
-                [&] { return foreign.requestCount("/after.html") > afterBefore || signIns > 0; }, 30000));
+                [&] {
+                    return foreign.requestCount("/after.html") > afterBefore || signIns > 0
+                        || evaluate(browser, frameTakenOut).toBool();
+                },
+                30000));
         }
         ASSERT_TRUE(testing_support::processPostedEvents());
         EXPECT_EQ(signIns, 0) << "signed in by a foreign frame";

@@ -6,7 +6,9 @@
 #include "testing/WebEngineTesting.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -511,6 +513,41 @@ TEST_F(BrowserControlTest, FramesGoBeforeThePagesOwnRequestLeavesWhenAskedTo)
         }
     }
     EXPECT_EQ(server.requestCount("/stopped.html"), 0);
+}
+
+// Asked to, the control takes every frame out of the page shown at once, one in an open shadow
+// tree too, whatever the page's script has done to the elements' own ways of leaving; the page
+// stays. Before the first page there is nothing to take out.
+TEST_F(BrowserControlTest, RemoveFramesTakesEveryFrameOutOfThePageShown)
+{
+    BrowserControl unstarted;
+    unstarted.removeFrames();
+    EXPECT_FALSE(unstarted.hasEngine());
+    testing_support::LoopbackHttpServer foreign;
+    foreign.serve("/frame.html", HttpAnswer::page("<html><body>frame</body></html>"));
+    const QString frame = "<iframe src=\"" + foreign.url("/frame.html").toString() + "\"></iframe>";
+    server.serve("/framed.html",
+        HttpAnswer::page(("<html><head><title>Framed</title></head><body>The page" + frame
+            + "<div id=\"host\"></div><script>document.getElementById('host').attachShadow({ mode: 'open' })"
+              ".innerHTML = '"
+            + frame
+            + "'; Element.prototype.remove = function() {}; Node.prototype.removeChild = function(c) {"
+              " return c; };</script></body></html>")
+                             .toUtf8()));
+    ASSERT_TRUE(load(server.url("/framed.html")));
+    // A frame in a shadow tree is none of the window's frames.
+    const QString framesHeld = QStringLiteral("document.querySelectorAll('iframe').length"
+                                              " + document.getElementById('host').shadowRoot"
+                                              ".querySelectorAll('iframe').length");
+    ASSERT_EQ(testing_support::evaluateInPage(control, framesHeld).toInt(), 2);
+    control.removeFrames();
+    EXPECT_EQ(testing_support::evaluateInPage(control, framesHeld).toInt(), 0);
+    EXPECT_EQ(control.title(), QStringLiteral("Framed")) << "the page stays";
+    // Grabbed once the view shows the page without them: where the first frame's left border was
+    // drawn (below the page's line of text), the page's white.
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return control.grab().toImage().pixelColor(9, 100) == QColor(Qt::white); }, 20000));
+    testing_support::saveGrab(control, "BrowserControl-frames-removed");
 }
 
 // A frame of another origin that tries to navigate the whole page again and again, each try held
