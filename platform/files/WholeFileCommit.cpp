@@ -109,20 +109,26 @@ bool saveDocument(const QString& path, QByteArrayView bytes, QString* reason)
     // Gone or not, a leftover never stands in the way of the save.
     for (const fs::path& left : disposableBeside(*file))
         static_cast<void>(calls::unlink(left.c_str()));
-    return writeWhole(
-        *file, true,
-        [&](int fd) {
-            if (!writeAll(fd, bytes.data(), static_cast<std::size_t>(bytes.size())))
-                return false;
-            if (exists)
-                return takeOwnerAndMode(fd, was);
-            struct stat made { };
-            if (::fstat(fd, &made) != 0)
-                return false;
-            made.st_mode = modeOfNewFiles();
-            return takeOwnerAndMode(fd, made);
-        },
-        reason);
+    const auto fill = [&](int fd) {
+        if (!writeAll(fd, bytes.data(), static_cast<std::size_t>(bytes.size())))
+            return false;
+        if (exists)
+            return takeOwnerAndMode(fd, was);
+        struct stat made { };
+        if (::fstat(fd, &made) != 0)
+            return false;
+        made.st_mode = modeOfNewFiles();
+        return takeOwnerAndMode(fd, made);
+    };
+    if (writeWhole(*file, true, fill, reason))
+        return true;
+    if (errno != ENAMETOOLONG)
+        return false;
+    // A name within a few letters of the longest its file system allows leaves no room for a
+    // working name beside it: that file is saved as before, through Qt's own unnamed temporary
+    // file, whose steps the seam does not see.
+    QSaveFile direct(QFile::decodeName(QByteArray::fromStdString(file->string())));
+    return saveWhole(direct, bytes, reason);
 }
 
 bool saveWhole(QSaveFile& file, QByteArrayView bytes, QString* reason)

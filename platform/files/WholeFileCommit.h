@@ -44,7 +44,9 @@ bool saveWhole(QSaveFile& file, QByteArrayView bytes, QString* reason);
 // the same file left when their writer was killed (the system's mark and a lock nobody holds prove
 // them abandoned working files of ours: disposableBeside) go first; nothing else beside it is
 // touched. On failure the file keeps what it held, no working file is left, reason (when given)
-// tells why in the system's words, and false is answered.
+// tells why in the system's words, and false is answered. A file whose name leaves no room for a
+// working name beside it (within 15 bytes of the 255 a name may have) is saved through QSaveFile
+// instead (saveWhole), whose steps the seam does not see.
 bool saveDocument(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
 
 } // namespace platform::files

@@ -112,6 +112,34 @@ TEST(SaveDocument, AnExistingDocumentKeepsItsModeAndANewOneGetsTheModeOfNewFiles
     }
 }
 
+// A name too long to carry a working name beside it (a mail's attachment saved under the name it
+// was sent with) is saved all the same, and nothing is left beside it.
+TEST(SaveDocument, ADocumentWhoseNameLeavesNoRoomForAWorkingNameIsSaved)
+{
+    struct Case {
+        const char* name;
+        std::string fileName;
+        bool exists;
+    };
+    const Case cases[] = {
+        { "the longest name, new", std::string(250, 'e') + ".docx", false },
+        { "a name a working name would take past the longest, existing", std::string(240, 'l') + ".docx",
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = testing_support::TestEnvironment::makeScratchDir("long");
+        const fs::path document = folder / c.fileName;
+        if (c.exists)
+            writeBytes(document, kOld, 0640);
+        QString reason;
+        EXPECT_TRUE(saveDocument(qt(document), kNew, &reason)) << reason.toStdString();
+        EXPECT_EQ(bytesOf(document), kNew);
+        EXPECT_EQ(modeOf(document), c.exists ? mode_t(0640) : platform::files::modeOfNewFiles());
+        EXPECT_EQ(namesIn(folder), std::vector<std::string> { c.fileName });
+    }
+}
+
 // The file a link leads to is saved, the link stays the link it was, and nothing is left in the
 // link's folder or the file's.
 TEST(SaveDocument, ADocumentReachedThroughALinkIsSavedWhereTheLinkLeads)
