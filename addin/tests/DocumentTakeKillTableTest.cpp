@@ -5,9 +5,10 @@
 // letting go of the take, as a power loss ends it, and the next start runs. After each kill and
 // start: the take is never lost (in the document, its sound whole, or else whole in the voice
 // folder, once); the document is the user's file as it was, byte for byte, or whole with the take,
-// every entry readable (unzip and xmllint; ripmime for a mail), never torn; nothing is left beside
-// it or hidden in the voice folder; a file the take did not make is as it was; no record is left;
-// a further start puts in nothing. Each road's steps run in shards (CaseShards).
+// every entry readable (unzip and xmllint; ripmime for a mail), never torn; nothing is left hidden in
+// the voice folder, nor beside the document but an abandoned working file of its own save, which its
+// next save clears; a file the take did not make is as it was; no record is left; a further start
+// puts in nothing. Each road's steps, the document's save's among them, run in shards (CaseShards).
 #include "sounds/tests/RealTakeFixture.h"
 
 #include "sounds/tests/KilledChild.h"
@@ -15,15 +16,18 @@
 #include "addin/CommentWrapper.h"
 #include "addin/WordStore.h"
 #include "common/AppProps.h"
+#include "platform/files/InProgressFile.h"
 #include "platform/office/docx/WordDocument.h"
 #include "platform/office/docx/tests/LetterFixture.h"
 #include "platform/office/docx/tests/PackageReading.h"
+#include "platform/office/eml/MailMessage.h"
 #include "platform/office/eml/tests/ReceivedMail.h"
 #include "platform/office/om/WordApplication.h"
 #include "sounds/takes/TakeJournal.h"
 #include "sounds/takes/UnfinishedTakes.h"
 #include "testing/CaseShards.h"
 #include "testing/ExternalProgram.h"
+#include "testing/FolderNames.h"
 
 #include <QDir>
 #include <QProcess>
@@ -32,6 +36,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -156,6 +161,19 @@ protected:
         return take_survival::linesUntilEnded(child, [&] { testing_support::writeFileBytes(stop, {}); });
     }
 
+    // The document or mail opened and saved again, as the user's next Save.
+    void saveAgain()
+    {
+        try {
+            if (GetParam().mail)
+                platform::office::MailMessage(document).save();
+            else
+                platform::office::WordDocument(document).saveAs(document);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the next save failed: " << error.what();
+        }
+    }
+
     // How long the take the document or mail holds plays; -1 when it holds none.
     double secondsHeldBy(const QString& path)
     {
@@ -190,14 +208,21 @@ TEST_P(DocumentTakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInTheDocumentOr
         runChild("step:" + QByteArray::number(n), n + 1);
         UnfinishedTakes::recover();
         const fs::path documentFolder = fs::path(document.toStdString()).parent_path();
+        const std::string documentName = fs::path(document.toStdString()).filename().string();
         std::vector<fs::path> takes, hidden, besideTheDocument;
         for (const auto& entry : fs::directory_iterator(voice)) {
             const std::string name = entry.path().filename().string();
             if (name != "other.wav")
                 (name.front() == '.' ? hidden : takes).push_back(entry.path());
         }
+        // The recovery does not know the document: what a save killed in the middle left beside it
+        // (a working file of ours, abandoned) waits for the document's next save.
+        const std::vector<fs::path> abandonedSaves
+            = platform::files::disposableBeside(document.toStdString());
         for (const auto& entry : fs::directory_iterator(documentFolder))
-            if (entry.path() != fs::path(document.toStdString()))
+            if (entry.path() != fs::path(document.toStdString())
+                && std::find(abandonedSaves.begin(), abandonedSaves.end(), entry.path())
+                    == abandonedSaves.end())
                 besideTheDocument.push_back(entry.path());
         EXPECT_TRUE(hidden.empty()) << "hidden in the voice folder: " << hidden.front();
         EXPECT_TRUE(besideTheDocument.empty()) << "beside the document: " << besideTheDocument.front();
@@ -217,6 +242,10 @@ TEST_P(DocumentTakeKillTable, ATakeKilledAfterEveryStepOfItsEndIsInTheDocumentOr
         for (const fs::path& take : takes)
             EXPECT_GT(secondsIn(FileInfo::create(QString::fromStdString(take.string()))), 0.9) << take;
         take_survival::expectNoRecordLeftAndNothingPutInAgain();
+        // The user saves the document again: nothing is left beside it.
+        saveAgain();
+        EXPECT_EQ(testing_support::namesIn(documentFolder), std::vector<std::string> { documentName })
+            << "beside the document after its next save";
     }
 }
 

@@ -449,6 +449,13 @@ std::vector<std::filesystem::path> abandonedBeside(const std::filesystem::path& 
     return abandonedWhere(target.parent_path(), target.filename().string(), false);
 }
 
+std::vector<std::filesystem::path> disposableBeside(const std::filesystem::path& target)
+{
+    if (!target.has_filename())
+        return {};
+    return abandonedWhere(target.parent_path(), target.filename().string(), true);
+}
+
 std::vector<std::filesystem::path> abandonedIn(const std::filesystem::path& folder)
 {
     return abandonedWhere(folder, std::nullopt, true);

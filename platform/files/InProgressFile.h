@@ -136,6 +136,12 @@ std::optional<std::string> workingFileTarget(const std::string& fileName);
 // without the mark where the file system keeps marks (a user's copy of a finished file).
 std::vector<std::filesystem::path> abandonedBeside(const std::filesystem::path& target);
 
+// The abandoned working files beside `target` that carry the system's mark of a disposable working
+// file (Whole or Copy), sorted by name: what a writer of target that was killed left, which nobody
+// will ever finish. Never the part of a take, never a file without the mark (on a file system that
+// keeps no marks nothing is found), never a file being written now.
+std::vector<std::filesystem::path> disposableBeside(const std::filesystem::path& target);
+
 // Every abandoned working file in `folder` (not its sub-folders) that carries the system's mark of
 // a disposable working file (Whole or Copy; never the part of a take), whatever target it stands
 // beside, sorted by name; workingFileTarget() names the target of each. Empty when the folder

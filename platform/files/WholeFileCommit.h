@@ -35,4 +35,18 @@ bool writeWhole(const std::filesystem::path& target, bool replace, const std::fu
 // reason tells why, and false is answered.
 bool saveWhole(QSaveFile& file, QByteArrayView bytes, QString* reason);
 
+// Saves bytes as the user's file at path, as an office program saves a document: whole, through a
+// working file of the system's beside it (writeWhole, so that every step goes through the file-call
+// seam, FileCalls.h), renamed over it. Where path is a symbolic link (or a chain of them) the file
+// it leads to is written and the link stays a link. An existing file keeps its owner (where this
+// process may give it) and its mode; a new one gets the mode of every new file of the user's. A
+// file this user may not write, and a folder, are refused. The working files that earlier saves of
+// the same file left when their writer was killed (the system's mark and a lock nobody holds prove
+// them abandoned working files of ours: disposableBeside) go first; nothing else beside it is
+// touched. On failure the file keeps what it held, no working file is left, reason (when given)
+// tells why in the system's words, and false is answered. A file whose name leaves no room for a
+// working name beside it (within 15 bytes of the 255 a name may have) is saved through QSaveFile
+// instead (saveWhole), whose steps the seam does not see.
+bool saveDocument(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
+
 } // namespace platform::files

@@ -4,7 +4,6 @@
 #include "platform/loader/OutsideLibraries.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <utility>
 #include <zip.h>
@@ -529,9 +528,8 @@ void DocxPackage::write(const QString& path)
     if (bytes.isEmpty())
         fail(path, "cannot make the package");
 
-    QSaveFile file(path);
     QString reason;
-    if (!files::saveWhole(file, bytes, &reason))
+    if (!files::saveDocument(path, bytes, &reason))
         fail(path, "cannot be written (" + reason.toStdString() + ")");
     if (path == fPath)
         fOnDisk = FileOnDisk::of(path);

@@ -69,8 +69,9 @@ public:
     // The names of the entries the package would be written with.
     std::vector<std::string> entryNames() const;
 
-    // Writes the package to path through a temporary file and a rename: the main part as its tree
-    // stands now, every other entry as it was read. Throws DocxError; path then keeps what it held.
+    // Writes the package to path through a temporary file and a rename (platform::files::saveDocument,
+    // which also writes a linked file where the link leads): the main part as its tree stands now,
+    // every other entry as it was read. Throws DocxError; path then keeps what it held.
     void write(const QString& path);
     // Writes the package to path (as write does), which is its file from now on.
     void saveAs(const QString& path);

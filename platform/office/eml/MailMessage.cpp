@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
@@ -637,9 +636,8 @@ void MailMessage::saveAs(const QString& path)
     // Held values are put in their stand-ins' places only now: the mail read again above is the one
     // GMime wrote, the held values the bytes this system wrote or read.
     const QByteArray whole = fParts->withHeld(*written);
-    QSaveFile file(path);
     QString reason;
-    if (!files::saveWhole(file, whole, &reason))
+    if (!files::saveDocument(path, whole, &reason))
         throw MailError("the mail " + path.toStdString() + " cannot be written: " + reason.toStdString());
     fPath = path;
     fOnDisk = FileOnDisk::of(path);
@@ -816,9 +814,8 @@ QByteArray MailMessage::attachmentContent(int index) const
 void MailMessage::saveAttachment(int index, const QString& path) const
 {
     const QByteArray content = attachmentContent(index);
-    QSaveFile file(path);
     QString reason;
-    if (!files::saveWhole(file, content, &reason))
+    if (!files::saveDocument(path, content, &reason))
         throw MailError(
             "the attachment cannot be saved as " + path.toStdString() + ": " + reason.toStdString());
 }

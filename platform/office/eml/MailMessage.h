@@ -64,8 +64,9 @@ public:
     // Counts the changes made in memory: what is shown of the mail needs working out again only
     // when it moved.
     quint64 revision() const { return fRevision; }
-    // Writes the mail back to its file through a temporary file and a rename; throws MailError,
-    // leaving the file as it was. A mail without a path throws too.
+    // Writes the mail back to its file through a temporary file and a rename
+    // (platform::files::saveDocument, which also writes a linked file where the link leads); throws
+    // MailError, leaving the file as it was. A mail without a path throws too.
     void save();
     // Writes the mail to path (as save does) and keeps that path from now on.
     void saveAs(const QString& path);
