@@ -292,7 +292,13 @@ HttpDownload::Result HttpDownload::run(const Sink& sink, const Progress& progres
     case CURLE_UNSUPPORTED_PROTOCOL:
         return failure(Result::Refused);
     case CURLE_OPERATION_TIMEDOUT:
-        if (fDeadline.count() > 0 && std::chrono::steady_clock::now() - started >= fDeadline) {
+        // libcurl times the transfer by a clock of its own (the raw monotonic one), which runs apart
+        // from this process's by some parts in a million and counts whole milliseconds: a transfer
+        // it ended at the deadline may end a moment before this clock reaches the deadline. Within
+        // a thousandth of the deadline (and two milliseconds), the deadline is what ended it.
+        if (fDeadline.count() > 0
+            && std::chrono::steady_clock::now() - started + std::chrono::milliseconds(2) + fDeadline / 1000
+                >= fDeadline) {
             fError = notInTime();
             return Result::NetworkError;
         }

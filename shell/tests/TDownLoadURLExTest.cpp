@@ -222,6 +222,31 @@ TEST(TDownLoadURLEx, LimitsRefuseTooLargeElsewhereAndUncheckedDownloads)
 // ends at the download's deadline, and a redirect whose own body runs on ends at the largest size,
 // which its body counts against though it goes nowhere. Each aborts once and leaves no target;
 // a download that comes in time arrives.
+// A download whose server never answers ends at its deadline, and says so, every time (libcurl,
+// which ends it, keeps a clock of its own: a stalled card of three seconds was once told in its
+// words, "Operation timed out after 3000 milliseconds", a hair before the deadline by ours).
+TEST(TDownLoadURLEx, AStalledDownloadIsToldAsNotEndedInTimeEveryTime)
+{
+    LoopbackHttpServer server;
+    server.serve("/stalled.bin", HttpAnswer::sized(pattern(100)));
+    server.holdAnswers(QStringLiteral("/stalled.bin"));
+    TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds(20));
+    const QString dir = scratchDir("stalled");
+    QStringList told;
+    for (int n = 0; n < 60; ++n) {
+        TDownLoadURLEx loader;
+        loader.setURL(server.url("/stalled.bin").toString());
+        loader.setFilename(dir + QStringLiteral("/stalled%1.out").arg(n));
+        loader.ExecuteTarget();
+        if (!loader.failureText().contains(QLatin1String("did not end in time")))
+            told << loader.failureText();
+    }
+    TDownLoadURLEx::setDeadlineCap(std::chrono::milliseconds(0));
+    EXPECT_TRUE(told.isEmpty()) << told.size()
+                                << " of 60 told otherwise, as: " << told.value(0).toStdString();
+    EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(", ").toStdString();
+}
+
 TEST(TDownLoadURLEx, AHeldUpDownloadEndsAtItsDeadlineAndARedirectsBodyCounts)
 {
     LoopbackHttpServer server;
